@@ -1,0 +1,89 @@
+// The framework object handed to the host as IQVNFramework, traced through its CTr base.
+#pragma once
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+#include "IBootModeObject.h"
+#include "IKtLog.h"
+#include "IQVNFramework.h"
+#include "IQVOprObserver.h"
+#include "QVNFTypes.h"
+#include "Tr.h"
+
+class CQVNFImp : public IQVNFramework, public CTr {
+ public:
+  explicit CQVNFImp(BootModeCreateParam* param);
+  ~CQVNFImp() override;
+
+  int QVNF_Startup(const wchar_t* product, const wchar_t* const* paths, uint32_t count) override;
+  int QVNF_Clearup() override;
+  int QVNF_StartOneWork(uint32_t a, uint32_t b, uint32_t c) override;
+  int QVNF_StopOneWork() override;
+  int QVNF_GetBootModeObjInfo(PBOOTMODEOBJ_T* out) override;
+  int QVNF_SubscribeObserver(IQVOprObserver* observer) override;
+  int QVNF_SetProperty(uint32_t id, void* value) override;
+  int QVNF_GetProperty(uint32_t id, void** out) override;
+  int QVNF_SetCommunicateChannelPtr(uintptr_t value) override;
+  int QVNF_GetCommunicateChannelPtr(uintptr_t value) override;
+  int QVNF_Release() override;
+
+  // Boot-mode record and one work.
+  int RegBootModeObj();
+  int RegQVPObserver();
+  int UnregBootModeObj();
+  int DoStartOneWork(uint32_t a, uint32_t b, uint32_t c);
+
+  // File set pairing.
+  int InitQVFiles();
+  void QVFileInfoDefault(QVFileInfo* record, int32_t row, uint32_t chipsFlag);
+  void ClearQVFiles();
+
+  // Image loading.
+  int InitBootFileInfo();
+  int LoadQVFileInfo(QVFileInfo* record);
+  void FreeQVFileInfo(QVFileInfo* record, uint32_t owned);
+
+ private:
+  int SetIntProperty(int32_t& field, const char* line, void* value);
+  int SetTextProperty(std::wstring& field, const wchar_t* line, void* value);
+  int AppendCompareList(void* value);
+  // The platform object of the record, or NULL (with a failure line naming the operation) when
+  // its creation failed: nothing may call into a missing object.
+  IBootModeObject* PlatformObject(const wchar_t* operation);
+  bool StopFlagTestAndSet();
+  void StopFlagStore(uint32_t value);
+
+ public:
+  // Fields, in order, with the defaults construction gives them.
+  std::vector<std::wstring> InputPaths;
+  std::wstring ProductName;
+  std::wstring SpecialConfigFile;
+  std::wstring QVNConfigFile;
+  std::vector<FILE_INFO*> ConfigFiles;  // owned copies of the product's configured file records
+  std::wstring SpecFileType;
+  uint32_t InputCount = 0;
+  uint32_t RecordCount = 0;
+  std::vector<QVFileInfo*> FileInfos;   // owned
+  std::vector<uint32_t> FileInfoOwned;
+  IQVOprObserver* Observer = nullptr;
+  // Owned; calloc'ed. Its FileInfoArray is allocated with calloc and released with free.
+  BOOTMODEOBJ_T* BootModeObj = nullptr;
+  int32_t NandRepartitionFlag = 1;
+  int32_t WaitTimeForNextChip = 0;
+  int32_t ReadFlashBeforeRepartition = 0;
+  int32_t EnablePortSecondEnum = 0;
+  int32_t PowerOffDevice = 0;
+  int32_t UartModeDownload = 0;
+  int32_t SpecPacketLength = 4096;
+  uint32_t FilesInitialized = 0;
+  void* AesKey = nullptr;
+  void* RsaKey = nullptr;
+  std::vector<COMPARE_ITEM> CompareList;
+  int32_t CheckSparseToRaw = 0;
+  BootModeCreateParam* CreateParam;
+};
+
+// Resolves a relative image path against the library's own directory; always 1.
+int MakeModulePath(std::wstring& out, const wchar_t* path);

@@ -1,0 +1,56 @@
+// The platform library's boot-mode object, its creation parameter and the two platform exports
+// (QVPlatform.dll) through which the framework creates and releases it.
+#pragma once
+
+#include <stddef.h>
+#include "QVNFBase.h"
+#include "QVNFTypes.h"
+
+class IKtLog;
+class IQVOprObserver;
+
+#pragma pack(push, 4)
+// The host's creation parameter, handed unchanged to CreateQVObject. The framework reads only Log.
+struct BootModeCreateParam {
+  uint32_t Size;         // the host's choice (e.g. the record's size); not read by the framework
+  uint32_t Flags;        // the host's choice; not read by the framework
+  IKtLog* Log;           // the host's log interface, or NULL for no log lines
+  uint32_t Reserved[5];
+};
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#if QVN_LAYOUT_32
+static_assert(offsetof(BootModeCreateParam, Log) == 8, "BootModeCreateParam::Log is bytes 8 to 11");
+#endif
+#endif
+
+// Slots 0, 1 and 5 are never called by the framework.
+class IBootModeObject {
+ public:
+  virtual int Reserved0() = 0;
+  virtual int Reserved1() = 0;
+  virtual void SetNandRepartitionFlag(int flag) = 0;
+  virtual void SetReadFlashBeforeRepartition(int flag) = 0;
+  // Packet length for a file type.
+  virtual int GetPacketLength(const QVN_WCHAR* fileType) = 0;
+  virtual int Reserved5() = 0;
+  // A named setting; value is an address whose meaning depends on the key. reserved is 0.
+  virtual void SetProperty(int reserved, const QVN_WCHAR* key, void* value) = 0;
+  // Runs one work over count records; returns when it has ended; 0 = success.
+  virtual int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) = 0;
+  // Asks a running work to end; may be called from another thread during StartWork.
+  virtual void StopWork() = 0;
+  virtual void SetWaitTimeForNextChip(int waitTime) = 0;
+  virtual int SetCommunicateChannelPtr(uintptr_t value) = 0;
+  virtual int GetCommunicateChannelPtr(uintptr_t value) = 0;
+  // 0 = success.
+  virtual int SubscribeObserver(IQVOprObserver* observer) = 0;
+};
+
+extern "C" {
+// Creates a boot-mode object into *out; nonzero on success.
+int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param);
+// Releases an object made by CreateQVObject.
+void QVN_CDECL ReleaseQVObject(IBootModeObject* object);
+}

@@ -1,0 +1,413 @@
+// Stand-in for the platform library: boot-mode objects that simulate a device. A work reads
+// every image of its array (memory copy or open file), reports id, size and CRC-32 of each through
+// the host's IKtLog, and returns 0. Tests script results and read the call record through
+// QVPlatformScript().
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <vector>
+
+#include "IKtLog.h"
+#include "QVPlatformScript.h"
+
+namespace {
+
+const char kTag[] = "QVPlatform";
+
+uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
+  static uint32_t table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    ready = true;
+  }
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+void CopyText(QVN_WCHAR* out, const QVN_WCHAR* text) {
+  out[0] = 0;
+  if (text) lstrcpynW(out, text, QVP_TEXT_UNITS);
+}
+
+class CBootModeObject;
+
+class CScript : public IQVPlatformScript {
+ public:
+  CScript() {
+    InitializeCriticalSection(&lock_);
+    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    workEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Defaults();
+  }
+
+  void Reset() override;
+  void SetResult(int32_t op, int32_t result) override {
+    Lock l(this);
+    if (op <= 0 || op >= QVP_OP_COUNT) return;
+    results_[op] = result;
+    scripted_[op] = true;
+  }
+  void FailCreate(uint32_t count, int32_t nullObject) override {
+    Lock l(this);
+    createFailures_ = count;
+    createNullObject_ = nullObject;
+  }
+  void SetBlockingWork(int32_t on, uint32_t timeoutMs) override {
+    Lock l(this);
+    blocking_ = on;
+    blockTimeout_ = timeoutMs;
+  }
+  int32_t WaitForWork(uint32_t timeoutMs) override {
+    return WaitForSingleObject(workEvent_, timeoutMs) == WAIT_OBJECT_0 ? 1 : 0;
+  }
+  uint32_t CallCount() override {
+    Lock l(this);
+    return static_cast<uint32_t>(calls_.size());
+  }
+  int32_t GetCall(uint32_t index, QVP_CALL* out) override {
+    Lock l(this);
+    if (index >= calls_.size()) return 0;
+    *out = calls_[index];
+    return 1;
+  }
+  int32_t GetWorkRecord(uint32_t index, QVFileInfo* out) override {
+    Lock l(this);
+    if (index >= records_.size()) return 0;
+    *out = records_[index];
+    return 1;
+  }
+  int32_t GetCompareItem(uint32_t index, COMPARE_ITEM* out) override {
+    Lock l(this);
+    if (index >= items_.size()) return 0;
+    *out = items_[index];
+    return 1;
+  }
+  uint32_t LiveObjects() override;
+
+  // Used by the exports and the objects.
+  struct Lock {
+    explicit Lock(CScript* s) : s_(s) { EnterCriticalSection(&s_->lock_); }
+    ~Lock() { LeaveCriticalSection(&s_->lock_); }
+    CScript* s_;
+  };
+  QVP_CALL NewCall(int32_t op, CBootModeObject* object);
+  size_t Add(const QVP_CALL& call) {
+    Lock l(this);
+    calls_.push_back(call);
+    return calls_.size() - 1;
+  }
+  void SetCallResult(size_t index, int32_t result) {
+    Lock l(this);
+    if (index < calls_.size()) calls_[index].Result = result;
+  }
+  int32_t Result(int32_t op) {
+    Lock l(this);
+    return results_[op];
+  }
+  bool resultScripted(int32_t op) {
+    Lock l(this);
+    return scripted_[op];
+  }
+  int32_t Create(BootModeCreateParam* param, IBootModeObject** out);
+  void Release(IBootModeObject* object);
+  uint32_t KeepRecords(const QVFileInfo* records, uint32_t count) {
+    Lock l(this);
+    uint32_t first = static_cast<uint32_t>(records_.size());
+    if (records) records_.insert(records_.end(), records, records + count);
+    return first;
+  }
+  uint32_t KeepItems(const COMPARE_ITEM* items, int32_t count) {
+    Lock l(this);
+    uint32_t first = static_cast<uint32_t>(items_.size());
+    if (items && count > 0) items_.insert(items_.end(), items, items + count);
+    return first;
+  }
+  void BeginWork() {
+    ResetEvent(stopEvent_);
+    SetEvent(workEvent_);
+  }
+  void EndWork() { ResetEvent(workEvent_); }
+  void Block() {
+    int32_t on;
+    uint32_t timeout;
+    {
+      Lock l(this);
+      on = blocking_;
+      timeout = blockTimeout_;
+    }
+    if (on) WaitForSingleObject(stopEvent_, timeout);
+  }
+  void Stop() { SetEvent(stopEvent_); }
+
+ private:
+  void Defaults() {
+    for (int i = 0; i < QVP_OP_COUNT; ++i) {
+      results_[i] = 0;
+      scripted_[i] = false;
+    }
+    results_[QVP_GET_PACKET_LENGTH] = QVP_DEFAULT_PACKET_LENGTH;
+    createFailures_ = 0;
+    createNullObject_ = 0;
+    blocking_ = 0;
+    blockTimeout_ = 0;
+  }
+
+  CRITICAL_SECTION lock_;
+  HANDLE stopEvent_;
+  HANDLE workEvent_;
+  std::vector<QVP_CALL> calls_;
+  std::vector<QVFileInfo> records_;
+  std::vector<COMPARE_ITEM> items_;
+  std::vector<CBootModeObject*> objects_;
+  int32_t results_[QVP_OP_COUNT];
+  bool scripted_[QVP_OP_COUNT];
+  uint32_t createFailures_;
+  int32_t createNullObject_;
+  int32_t blocking_;
+  uint32_t blockTimeout_;
+
+  friend class CBootModeObject;
+};
+
+CScript& Script() {
+  static CScript* script = new CScript();  // lives for the process: objects may outlive tests
+  return *script;
+}
+
+class CBootModeObject final : public IBootModeObject {
+ public:
+  explicit CBootModeObject(IKtLog* log) : log_(log) {}
+  bool released = false;
+
+  int Reserved0() override { return Reserved(); }
+  int Reserved1() override { return Reserved(); }
+  int Reserved5() override { return Reserved(); }
+
+  void SetNandRepartitionFlag(int flag) override { IntCall(QVP_SET_NAND_REPARTITION_FLAG, flag); }
+  void SetReadFlashBeforeRepartition(int flag) override { IntCall(QVP_SET_READ_FLASH_BEFORE_REPARTITION, flag); }
+  void SetWaitTimeForNextChip(int waitTime) override { IntCall(QVP_SET_WAIT_TIME_FOR_NEXT_CHIP, waitTime); }
+
+  int GetPacketLength(const QVN_WCHAR* fileType) override {
+    QVP_CALL call = Script().NewCall(QVP_GET_PACKET_LENGTH, this);
+    CopyText(call.Text, fileType);
+    call.Result = Script().Result(QVP_GET_PACKET_LENGTH);
+    Script().Add(call);
+    return call.Result;
+  }
+
+  void SetProperty(int reserved, const QVN_WCHAR* key, void* value) override {
+    QVP_CALL call = Script().NewCall(QVP_SET_PROPERTY, this);
+    call.Int = reserved;
+    call.Value = reinterpret_cast<uintptr_t>(value);
+    CopyText(call.Text, key);
+    if (key && value) {
+      if (!wcscmp(key, L"PRODUCT")) {
+        CopyText(call.ValueText, static_cast<const QVN_WCHAR*>(value));
+      } else if (!wcscmp(key, L"EnablePortSecondEnum") || !wcscmp(key, L"PowerOff") ||
+                 !wcscmp(key, L"UartDownload")) {
+        call.ValueInt = *static_cast<const int32_t*>(value);
+      } else if (!wcscmp(key, L"CompareSoftware")) {
+        const COMPARE_LIST* list = static_cast<const COMPARE_LIST*>(value);
+        call.ListCount = list->Count;
+        call.FirstCopy = Script().KeepItems(list->Items, list->Count);
+      }
+    }
+    Script().Add(call);
+  }
+
+  int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) override {
+    QVP_CALL call = Script().NewCall(QVP_START_WORK, this);
+    call.Value = reinterpret_cast<uintptr_t>(records);
+    call.Count = count;
+    call.Work[0] = a;
+    call.Work[1] = b;
+    call.Work[2] = c;
+    call.FirstCopy = Script().KeepRecords(records, count);
+    size_t index = Script().Add(call);
+    Script().BeginWork();
+    int32_t result = Simulate(records, count);
+    Script().Block();
+    if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
+    Script().SetCallResult(index, result);
+    Script().EndWork();
+    return result;
+  }
+
+  void StopWork() override {
+    Script().Add(Script().NewCall(QVP_STOP_WORK, this));
+    Script().Stop();
+  }
+
+  int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
+  int GetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_GET_COMMUNICATE_CHANNEL_PTR, value); }
+  int SubscribeObserver(IQVOprObserver* observer) override {
+    return ValueCall(QVP_SUBSCRIBE_OBSERVER, reinterpret_cast<uintptr_t>(observer));
+  }
+
+ private:
+  int Reserved() {
+    Script().Add(Script().NewCall(QVP_RESERVED_SLOT, this));
+    return 0;
+  }
+  void IntCall(int32_t op, int value) {
+    QVP_CALL call = Script().NewCall(op, this);
+    call.Int = value;
+    Script().Add(call);
+  }
+  int ValueCall(int32_t op, uintptr_t value) {
+    QVP_CALL call = Script().NewCall(op, this);
+    call.Value = value;
+    call.Result = Script().Result(op);
+    Script().Add(call);
+    return call.Result;
+  }
+
+  void Report(int level, const wchar_t* format, ...) {
+    if (!log_) return;
+    wchar_t line[1024];
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf(line, 1023, format, args);
+    va_end(args);
+    line[1023] = 0;
+    log_->LogTextW(level, line, kTag);
+  }
+
+  // Reads every image of the array; QVP_E_READ_IMAGE when one cannot be read.
+  int32_t Simulate(const QVFileInfo* records, uint32_t count) {
+    int32_t result = 0;
+    std::vector<unsigned char> chunk(64 * 1024);
+    for (uint32_t i = 0; i < count; ++i) {
+      const QVFileInfo& r = records[i];
+      uint64_t size = 0;
+      uint32_t crc = 0xFFFFFFFFu;
+      if (r.Buffer) {
+        size = r.BufferSize;
+        crc = Crc32Update(crc, static_cast<const unsigned char*>(r.Buffer), r.BufferSize);
+      } else if (r.FileHandle) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(r.CodeOffset);
+        if (!SetFilePointerEx(r.FileHandle, at, nullptr, FILE_BEGIN)) {
+          Report(TRACE_ERROR, L"image %s: cannot seek, error %u", r.FileID, GetLastError());
+          result = QVP_E_READ_IMAGE;
+          continue;
+        }
+        bool failed = false;
+        while (size < r.CodeSize) {
+          uint64_t left = r.CodeSize - size;
+          DWORD want = left < chunk.size() ? static_cast<DWORD>(left) : static_cast<DWORD>(chunk.size());
+          DWORD got = 0;
+          if (!ReadFile(r.FileHandle, chunk.data(), want, &got, nullptr)) {
+            failed = true;
+            break;
+          }
+          if (got == 0) break;  // a sparse image is shorter than its expanded size
+          crc = Crc32Update(crc, chunk.data(), got);
+          size += got;
+        }
+        if (failed) {
+          Report(TRACE_ERROR, L"image %s: cannot read, error %u", r.FileID, GetLastError());
+          result = QVP_E_READ_IMAGE;
+          continue;
+        }
+      }
+      Report(TRACE_INFO, L"image %s: size %I64u, crc32 0x%08X", r.FileID, size, crc ^ 0xFFFFFFFFu);
+    }
+    return result;
+  }
+
+  IKtLog* log_;
+};
+
+QVP_CALL CScript::NewCall(int32_t op, CBootModeObject* object) {
+  QVP_CALL call;
+  memset(&call, 0, sizeof(call));
+  call.Op = op;
+  call.Object = static_cast<IBootModeObject*>(object);
+  call.AfterRelease = object && object->released ? 1 : 0;
+  call.ThreadId = GetCurrentThreadId();
+  return call;
+}
+
+int32_t CScript::Create(BootModeCreateParam* param, IBootModeObject** out) {
+  QVP_CALL call = NewCall(QVP_CREATE, nullptr);
+  call.Value = reinterpret_cast<uintptr_t>(param);
+  CBootModeObject* object = nullptr;
+  {
+    Lock l(this);
+    if (createFailures_ > 0) {
+      --createFailures_;
+      call.Result = createNullObject_ ? 1 : 0;
+    } else {
+      object = new CBootModeObject(param ? param->Log : nullptr);
+      objects_.push_back(object);
+      call.Result = 1;
+    }
+  }
+  call.Object = static_cast<IBootModeObject*>(object);
+  Add(call);
+  *out = object;
+  return call.Result;
+}
+
+void CScript::Release(IBootModeObject* object) {
+  CBootModeObject* known = nullptr;
+  {
+    Lock l(this);
+    for (CBootModeObject* o : objects_)
+      if (static_cast<IBootModeObject*>(o) == object) known = o;
+  }
+  QVP_CALL call = NewCall(QVP_RELEASE, known);
+  call.Object = object;
+  Add(call);
+  if (known) known->released = true;  // kept until Reset, so a late call is recorded, not a crash
+}
+
+uint32_t CScript::LiveObjects() {
+  Lock l(this);
+  uint32_t live = 0;
+  for (CBootModeObject* o : objects_)
+    if (!o->released) ++live;
+  return live;
+}
+
+void CScript::Reset() {
+  Lock l(this);
+  for (CBootModeObject* o : objects_) delete o;
+  objects_.clear();
+  calls_.clear();
+  records_.clear();
+  items_.clear();
+  Defaults();
+  ResetEvent(stopEvent_);
+  ResetEvent(workEvent_);
+}
+
+}  // namespace
+
+extern "C" int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param) {
+  if (!out) return 0;
+  *out = nullptr;
+  try {
+    return Script().Create(param, out);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" void QVN_CDECL ReleaseQVObject(IBootModeObject* object) {
+  try {
+    Script().Release(object);
+  } catch (...) {
+  }
+}
+
+extern "C" IQVPlatformScript* QVN_CDECL QVPlatformScript(void) { return &Script(); }
