@@ -1,0 +1,167 @@
+// Entity table lookups, decoding and encoding.
+#include "XmlEntity.h"
+
+#include <string.h>
+
+namespace {
+
+const _tagXMLEntity kDefaultEntities[] = {
+    {u'&', u"&amp;", 5}, {u'"', u"&quot;", 6}, {u'\'', u"&apos;", 6}, {u'<', u"&lt;", 4}, {u'>', u"&gt;", 4},
+};
+
+inline void Mark(uint32_t* bits, char16_t unit) { bits[unit >> 5] |= 1u << (unit & 31); }
+inline bool Marked(const uint32_t* bits, char16_t unit) { return (bits[unit >> 5] >> (unit & 31)) & 1u; }
+
+size_t Length(const char16_t* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+const XMLEntityTable DefaultXMLEntityTable(kDefaultEntities,
+                                           sizeof(kDefaultEntities) / sizeof(kDefaultEntities[0]));
+
+XMLEntityTable::XMLEntityTable(const _tagXMLEntity* entries, int32_t count) {
+  if (!entries || count <= 0) return;
+  m_entries.assign(entries, entries + count);
+  for (_tagXMLEntity& e : m_entries) {
+    e.Ref[10] = 0;
+    e.RefLength = 0;
+    while (e.Ref[e.RefLength]) ++e.RefLength;
+    if (e.Char < 0x100) Mark(m_charMark, e.Char); else m_wideChar = true;
+    if (e.RefLength > 0) {
+      if (e.Ref[0] < 0x100) Mark(m_refStart, e.Ref[0]); else m_wideRefStart = true;
+    }
+  }
+}
+
+bool XMLEntityTable::MayStartRef(char16_t unit) const {
+  return unit < 0x100 ? Marked(m_refStart, unit) : m_wideRefStart;
+}
+
+bool XMLEntityTable::MayHaveEntity(char16_t unit) const {
+  return unit < 0x100 ? Marked(m_charMark, unit) : m_wideChar;
+}
+
+const _tagXMLEntity* XMLEntityTable::EntityForChar(char16_t unit) const {
+  if (!MayHaveEntity(unit)) return nullptr;
+  for (const _tagXMLEntity& e : m_entries) {
+    if (e.Char == unit) return &e;
+  }
+  return nullptr;
+}
+
+const _tagXMLEntity* XMLEntityTable::EntityForRef(const char16_t* position) const {
+  if (!position || !MayStartRef(*position)) return nullptr;
+  for (const _tagXMLEntity& e : m_entries) {
+    // An entry with an empty reference would match everywhere without advancing: it never matches.
+    if (e.RefLength == 0) continue;
+    int32_t i = 0;
+    // The text's zero differs from every unit of Ref, so the comparison stops at the end of the text.
+    while (i < e.RefLength && position[i] == e.Ref[i]) ++i;
+    if (i == e.RefLength) return &e;
+  }
+  return nullptr;
+}
+
+int32_t XMLEntityTable::CountEncodable(const char16_t* text) const {
+  if (!text) return 0;
+  int32_t n = 0;
+  for (; *text; ++text) {
+    if (EntityForChar(*text)) ++n;
+  }
+  return n;
+}
+
+int32_t XMLEntityTable::EncodeEntitiesInto(const char16_t* text, char16_t* out, int32_t capacity) const {
+  int32_t written = 0;
+  if (text) {
+    for (; *text && written < capacity; ++text) {
+      if (const _tagXMLEntity* e = EntityForChar(*text)) {
+        memcpy(out + written, e->Ref, sizeof(char16_t) * e->RefLength);
+        written += e->RefLength;
+      } else {
+        out[written++] = *text;
+      }
+    }
+  }
+  out[written] = 0;
+  return written;
+}
+
+std::u16string XMLEntityTable::EncodeEntities(const char16_t* text) const {
+  if (!text) return std::u16string();
+  int32_t n = CountEncodable(text);
+  size_t length = Length(text);
+  if (n == 0) return std::u16string(text, length);
+  size_t capacity = length + 10 * static_cast<size_t>(n);
+  std::u16string result(capacity, u'\0');  // room for capacity + 1 units, the zero included
+  int32_t written = EncodeEntitiesInto(text, &result[0], static_cast<int32_t>(capacity));
+  result.resize(static_cast<size_t>(written));
+  return result;
+}
+
+void XMLEntityTable::AppendEncoded(const char16_t* first, const char16_t* last, std::u16string& out) const {
+  const char16_t* run = first;
+  for (const char16_t* p = first; p < last; ++p) {
+    if (const _tagXMLEntity* e = EntityForChar(*p)) {
+      out.append(run, static_cast<size_t>(p - run));
+      out.append(e->Ref, static_cast<size_t>(e->RefLength));
+      run = p + 1;
+    }
+  }
+  out.append(run, static_cast<size_t>(last - run));
+}
+
+int32_t XMLEntityTable::DecodeEntitiesInto(const char16_t* text, char16_t* out, int32_t capacity) const {
+  int32_t written = 0;
+  if (text) {
+    while (*text && written < capacity) {
+      if (const _tagXMLEntity* e = EntityForRef(text)) {
+        out[written++] = e->Char;
+        text += e->RefLength;
+      } else {
+        out[written++] = *text++;
+      }
+    }
+  }
+  out[written] = 0;
+  return written;
+}
+
+std::u16string XMLEntityTable::DecodeEntities(const char16_t* text) const {
+  if (!text) return std::u16string();
+  size_t length = Length(text);
+  std::u16string result(length, u'\0');
+  int32_t written = DecodeEntitiesInto(text, &result[0], static_cast<int32_t>(length));
+  result.resize(static_cast<size_t>(written));
+  return result;
+}
+
+void XMLEntityTable::DecodeInPlace(std::u16string& text) const {
+  // Stops at an embedded zero as the zero-terminated decoding does.
+  size_t length = text.size();
+  size_t i = 0;
+  while (i < length && text[i] && !MayStartRef(text[i])) ++i;
+  if (i == length || !text[i]) {
+    text.resize(i);
+    return;
+  }
+  char16_t* s = &text[0];
+  size_t out = i;
+  while (i < length && s[i]) {
+    if (const _tagXMLEntity* e = EntityForRef(s + i)) {
+      s[out++] = e->Char;
+      i += static_cast<size_t>(e->RefLength);
+    } else {
+      s[out++] = s[i++];
+    }
+  }
+  text.resize(out);
+}
+
+std::u16string EncodeEntitiesDefault(const char16_t* text) { return DefaultXMLEntityTable.EncodeEntities(text); }
+
+std::u16string DecodeEntitiesDefault(const char16_t* text) { return DefaultXMLEntityTable.DecodeEntities(text); }

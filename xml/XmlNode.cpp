@@ -1,0 +1,261 @@
+// Node tree: ownership, editing, deep copy and the name-based queries.
+#include "XmlNode.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Exact comparison of a stored name with a caller's zero-terminated name of `length` units.
+inline bool SameName(const std::u16string& stored, const char16_t* name, size_t length) {
+  return stored.size() == length && std::char_traits<char16_t>::compare(stored.data(), name, length) == 0;
+}
+
+// Length of a query name; a null name is accepted here and refused by the first comparison.
+inline size_t NameLength(const char16_t* name) {
+  return name ? std::char_traits<char16_t>::length(name) : 0;
+}
+
+// The comparison every name query makes with each entry: a null name fails it with E_FAIL.
+inline bool EntryNamed(const std::u16string& stored, const char16_t* name, size_t length) {
+  if (!name) throw XMLNullNameError();
+  return SameName(stored, name, length);
+}
+
+template <typename T>
+T* TakeOut(std::vector<T*>& list, T* entry) {
+  auto it = std::find(list.begin(), list.end(), entry);
+  if (entry == nullptr || it == list.end()) return nullptr;
+  list.erase(it);
+  return entry;
+}
+
+}  // namespace
+
+_tagXMLNode::~_tagXMLNode() { Clear(); }
+
+_tagXMLNode* CreateNode(const char16_t* name, const char16_t* value) {
+  std::unique_ptr<_tagXMLNode> node(new _tagXMLNode);
+  if (name) node->Name = name;
+  if (value) node->Value = value;
+  return node.release();
+}
+
+_tagXMLAttribute* CreateAttribute(const char16_t* name, const char16_t* value) {
+  std::unique_ptr<_tagXMLAttribute> attribute(new _tagXMLAttribute);
+  if (name) attribute->Name = name;
+  if (value) attribute->Value = value;
+  return attribute.release();
+}
+
+_tagXMLNode* _tagXMLNode::LinkChild(_tagXMLNode* node) {
+  if (!node) return nullptr;
+  Children.push_back(node);
+  node->Parent = this;
+  node->Document = Document;
+  return node;
+}
+
+_tagXMLNode* _tagXMLNode::AddChild(const char16_t* name, const char16_t* value) {
+  std::unique_ptr<_tagXMLNode> node(CreateNode(name, value));
+  LinkChild(node.get());
+  return node.release();
+}
+
+_tagXMLNode* _tagXMLNode::AddChildCopy(const _tagXMLNode& source) {
+  std::unique_ptr<_tagXMLNode> node(new _tagXMLNode);
+  node->AssignTree(source);
+  LinkChild(node.get());
+  return node.release();
+}
+
+_tagXMLAttribute* _tagXMLNode::LinkAttribute(_tagXMLAttribute* attribute) {
+  if (!attribute) return nullptr;
+  Attributes.push_back(attribute);
+  attribute->Owner = this;
+  return attribute;
+}
+
+_tagXMLAttribute* _tagXMLNode::AddAttribute(const char16_t* name, const char16_t* value) {
+  std::unique_ptr<_tagXMLAttribute> attribute(CreateAttribute(name, value));
+  LinkAttribute(attribute.get());
+  return attribute.release();
+}
+
+_tagXMLNode* _tagXMLNode::UnlinkChild(_tagXMLNode* node) { return TakeOut(Children, node); }
+
+_tagXMLAttribute* _tagXMLNode::UnlinkAttribute(_tagXMLAttribute* attribute) {
+  return TakeOut(Attributes, attribute);
+}
+
+bool _tagXMLNode::DeleteChild(_tagXMLNode* node) {
+  if (!TakeOut(Children, node)) return false;
+  delete node;
+  return true;
+}
+
+bool _tagXMLNode::DeleteAttribute(_tagXMLAttribute* attribute) {
+  if (!TakeOut(Attributes, attribute)) return false;
+  delete attribute;
+  return true;
+}
+
+void _tagXMLNode::Clear() {
+  // Taken out of the lists first, so a destructor running meanwhile never sees a freed entry.
+  XMLNodeList children;
+  children.swap(Children);
+  for (_tagXMLNode* child : children) delete child;
+  XMLAttributeList attributes;
+  attributes.swap(Attributes);
+  for (_tagXMLAttribute* attribute : attributes) delete attribute;
+}
+
+// Copies the fields and attributes of `source` into the fresh node `copy`.
+static void CopyFields(_tagXMLNode& copy, const _tagXMLNode& source) {
+  copy.Document = source.Document;
+  copy.Parent = source.Parent;
+  copy.Name = source.Name;
+  copy.Value = source.Value;
+  copy.Type = source.Type;
+  for (const _tagXMLAttribute* attribute : source.Attributes) {
+    if (attribute) copy.AddAttribute(attribute->Name.c_str(), attribute->Value.c_str());
+  }
+}
+
+// Copies the children of `source` below `target`: each copy takes the child's name, value, type
+// and attributes, is linked under `target` and then receives copies of the child's own children.
+static void CopyChildren(_tagXMLNode& target, const _tagXMLNode& source) {
+  for (const _tagXMLNode* child : source.Children) {
+    if (!child) continue;
+    std::unique_ptr<_tagXMLNode> copy(new _tagXMLNode);
+    copy->Name = child->Name;
+    copy->Value = child->Value;
+    copy->Type = child->Type;
+    for (const _tagXMLAttribute* attribute : child->Attributes) {
+      if (attribute) copy->AddAttribute(attribute->Name.c_str(), attribute->Value.c_str());
+    }
+    _tagXMLNode* linked = target.LinkChild(copy.release());
+    CopyChildren(*linked, *child);
+  }
+}
+
+// Clears `node` and moves everything of the finished copy `copy` into it. The copy is made whole
+// before the clear, so a source that lies inside `node` (or is `node`) is read before it is freed.
+static void TakeCopy(_tagXMLNode& node, _tagXMLNode& copy) {
+  node.Clear();
+  node.Document = copy.Document;
+  node.Parent = copy.Parent;
+  node.Name.swap(copy.Name);
+  node.Value.swap(copy.Value);
+  node.Type = copy.Type;
+  node.Attributes.swap(copy.Attributes);
+  for (_tagXMLAttribute* attribute : node.Attributes) attribute->Owner = &node;
+  node.Children.swap(copy.Children);
+  for (_tagXMLNode* child : node.Children) child->Parent = &node;
+}
+
+void _tagXMLNode::AssignFields(const _tagXMLNode& source) {
+  _tagXMLNode copy;
+  CopyFields(copy, source);
+  TakeCopy(*this, copy);
+}
+
+void _tagXMLNode::CopySubtree(const _tagXMLNode& source) {
+  _tagXMLNode copy;
+  CopyFields(copy, source);
+  CopyChildren(copy, source);
+  TakeCopy(*this, copy);
+}
+
+void _tagXMLNode::AssignTree(const _tagXMLNode& source) { CopySubtree(source); }
+
+int32_t _tagXMLNode::ChildCount() const { return static_cast<int32_t>(Children.size()); }
+
+_tagXMLNode* _tagXMLNode::ChildAt(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= Children.size()) return nullptr;
+  return Children[static_cast<size_t>(index)];
+}
+
+XMLNodeList _tagXMLNode::ChildList() const { return Children; }
+
+_tagXMLNode* _tagXMLNode::FindChild(const char16_t* name) const {
+  size_t length = NameLength(name);
+  for (_tagXMLNode* child : Children) {
+    if (child && EntryNamed(child->Name, name, length)) return child;
+  }
+  return nullptr;
+}
+
+const char16_t* _tagXMLNode::ChildValue(const char16_t* name) const {
+  const _tagXMLNode* child = FindChild(name);
+  return child ? child->Value.c_str() : nullptr;
+}
+
+XMLNodeList _tagXMLNode::ChildrenNamed(const char16_t* name) const {
+  XMLNodeList found;
+  size_t length = NameLength(name);
+  for (_tagXMLNode* child : Children) {
+    if (child && EntryNamed(child->Name, name, length)) found.push_back(child);
+  }
+  return found;
+}
+
+_tagXMLAttribute* _tagXMLNode::ChildAttribute(const char16_t* childName, const char16_t* attributeName) const {
+  const _tagXMLNode* child = FindChild(childName);
+  return child ? child->FindAttribute(attributeName) : nullptr;
+}
+
+const char16_t* _tagXMLNode::ChildAttributeValue(const char16_t* childName,
+                                                 const char16_t* attributeName) const {
+  const _tagXMLAttribute* attribute = ChildAttribute(childName, attributeName);
+  return attribute ? attribute->Value.c_str() : nullptr;
+}
+
+static _tagXMLNode* FindInSubtree(const _tagXMLNode& node, const char16_t* name, size_t length) {
+  for (_tagXMLNode* child : node.Children) {
+    if (!child) continue;
+    if (EntryNamed(child->Name, name, length)) return child;
+    if (!child->Children.empty()) {
+      if (_tagXMLNode* found = FindInSubtree(*child, name, length)) return found;
+    }
+  }
+  return nullptr;
+}
+
+_tagXMLNode* _tagXMLNode::FindDescendant(const char16_t* name) const {
+  return FindInSubtree(*this, name, NameLength(name));
+}
+
+_tagXMLNode* _tagXMLNode::FirstElementChild() const {
+  for (_tagXMLNode* child : Children) {
+    if (child && child->Type == XML_NODE_ELEMENT) return child;
+  }
+  return nullptr;
+}
+
+_tagXMLAttribute* _tagXMLNode::AttributeAt(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= Attributes.size()) return nullptr;
+  return Attributes[static_cast<size_t>(index)];
+}
+
+_tagXMLAttribute* _tagXMLNode::FindAttribute(const char16_t* name) const {
+  size_t length = NameLength(name);
+  for (_tagXMLAttribute* attribute : Attributes) {
+    if (attribute && EntryNamed(attribute->Name, name, length)) return attribute;
+  }
+  return nullptr;
+}
+
+const char16_t* _tagXMLNode::AttributeValue(const char16_t* name) const {
+  const _tagXMLAttribute* attribute = FindAttribute(name);
+  return attribute ? attribute->Value.c_str() : nullptr;
+}
+
+XMLAttributeList _tagXMLNode::AttributesNamed(const char16_t* name) const {
+  XMLAttributeList found;
+  size_t length = NameLength(name);
+  for (_tagXMLAttribute* attribute : Attributes) {
+    if (attribute && EntryNamed(attribute->Name, name, length)) found.push_back(attribute);
+  }
+  return found;
+}

@@ -1,0 +1,336 @@
+// The element parser: one forward pass, one level of recursion per element.
+#include "XmlParser.h"
+
+#include <memory>
+
+#include "XmlInternal.h"
+
+_tagXMLParseContext MakeDefaultXMLParseContext() {
+  _tagXMLParseContext context{};
+  context.Trim = false;
+  context.Decode = true;
+  context.EntityTable = &DefaultXMLEntityTable;
+  context.EscapeChar = u'\\';
+  context.ForceClose = false;
+  context.ErrorFlag = false;
+  context.ErrorPosition = nullptr;
+  context.ErrorCode = XML_ERR_NONE;
+  return context;
+}
+
+_tagXMLParseContext DefaultXMLParseContext = MakeDefaultXMLParseContext();
+
+namespace {
+
+// The end of text runs and quoted values is searched with the backslash as escape, whatever the
+// settings' EscapeChar; the settings decide only what is removed when the text is stored.
+constexpr char16_t kRunEscape = u'\\';
+
+void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* position,
+                 std::u16string message) {
+  if (context.ErrorFlag) return;
+  context.ErrorFlag = true;
+  context.ErrorPosition = position;
+  context.ErrorCode = code;
+  context.ErrorMessage.swap(message);
+}
+
+std::u16string Range(const char16_t* first, const char16_t* last) {
+  return std::u16string(first, static_cast<size_t>(last - first));
+}
+
+// Stores a text run or attribute value into `target` under the settings.
+void StoreText(const char16_t* first, const char16_t* last, std::u16string& target,
+               const _tagXMLParseContext& context) {
+  AssignTextRange(first, last, target, context.Trim, context.EscapeChar);
+  if (context.Decode && context.EntityTable) context.EntityTable->DecodeInPlace(target);
+}
+
+// First unit from `p` on that ends an element name (blank, "/", ">", tab, CR, LF), or the end.
+inline const char16_t* ElementNameEnd(const char16_t* p) {
+  for (;; ++p) {
+    char16_t c = *p;
+    if (c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0) return p;
+  }
+}
+
+// First unit from `p` on that is `a` or `b`, or the end.
+inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) {
+  while (*p && *p != a && *p != b) ++p;
+  return p;
+}
+
+// First "<" from `p` on (no escape), or the end.
+inline const char16_t* FindOpen(const char16_t* p) {
+  while (*p && *p != u'<') ++p;
+  return p;
+}
+
+inline bool StartsWithNoCase(const char16_t* p, const char16_t* prefix, int32_t count) {
+  return CompareNoCaseEscaped(p, prefix, count, 0) == 0;
+}
+
+// A context for the section calls made without one: no escape, nothing stored is transformed, and
+// errors land in this scratch record.
+_tagXMLParseContext PlainContext() {
+  _tagXMLParseContext context{};
+  return context;
+}
+
+// Shared body of ParseAttributes (piEnd null) and ParsePIAttributes.
+const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, const char16_t* piEnd,
+                                   _tagXMLParseContext& context) {
+  if (!position) return nullptr;
+  const char16_t* p = position;
+  for (;;) {
+    if (*p == 0) return nullptr;
+    p = SkipSpaces(p);
+    if (piEnd) {
+      if (p >= piEnd) return p;
+    } else if (*p == u'>' || *p == u'/') {
+      return p;
+    }
+    const char16_t* nameEnd = FindEither(p, u' ', u'=');
+    if (*nameEnd == 0) {
+      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p, u"<" + node.Name + u"> attribute has error ");
+      return nullptr;
+    }
+    _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
+    attribute->Name.assign(p, static_cast<size_t>(nameEnd - p));
+    p = SkipSpaces(nameEnd);
+    if (*p != u'=') continue;
+    p = SkipSpaces(p + 1);
+    if (*p == u'"' || *p == u'\'') {
+      const char16_t* valueEnd = FindCharEscaped(p + 1, *p, kRunEscape);
+      StoreText(p + 1, valueEnd, attribute->Value, context);
+      if (*valueEnd == 0) return nullptr;
+      p = valueEnd + 1;
+    } else {
+      const char16_t* valueEnd = FindAnyOfEscaped(p, u" >", kRunEscape);
+      StoreText(p, valueEnd, attribute->Value, context);
+      p = valueEnd;
+    }
+  }
+}
+
+// Consumes a comment or CDATA section at `position` for node N and records it under N's parent
+// (or N's document); returns the position after its end marker, or null when it has none.
+const char16_t* ParseSection(_tagXMLNode& node, const char16_t* position, _tagXMLParseContext* context,
+                             const char16_t* endMarker, int32_t prefixLength, int32_t type,
+                             const char16_t* name) {
+  char16_t escape = context ? context->EscapeChar : 0;
+  const char16_t* after = nullptr;
+  const char16_t* end = FindMatchNoCaseEscaped(position, endMarker, 3, escape, &after);
+  if (!end || *end == 0) return nullptr;
+  _tagXMLNode* holder = node.Parent ? node.Parent : node.Document;
+  if (!holder) return after;
+  std::unique_ptr<_tagXMLNode> section(new _tagXMLNode);
+  section->Parent = holder;
+  section->Document = node.Document;
+  section->Type = type;
+  section->Name = name;
+  // The end marker may overlap the opening ("<!-->"): the body is then empty.
+  const char16_t* body = position + prefixLength;
+  if (end > body) section->Value.assign(body, static_cast<size_t>(end - body));
+  holder->Children.push_back(section.get());
+  section.release();
+  return after;
+}
+
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLParseContext& context,
+                               int32_t depth);
+
+// The content loop of an element whose start tag ended; `p` is where the content goes on.
+const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, _tagXMLParseContext& context,
+                             int32_t depth) {
+  for (;;) {
+    // An element that the text leaves open is accepted with what was parsed so far.
+    if (*p == 0) return p;
+    std::unique_ptr<_tagXMLNode> child(new _tagXMLNode);
+    child->Parent = &node;
+    child->Document = node.Document;
+    child->Type = node.Type;
+    const char16_t* r = ParseElementAt(*child, p, context, depth + 1);
+    if (!child->Name.empty()) {
+      node.Children.push_back(child.get());
+      child.release();
+    } else {
+      child.reset();
+    }
+    if (!r) return nullptr;
+    if (r[0] == u'<' && r[1] == u'/') {
+      const char16_t* closeName = SkipSpaces(r + 2);
+      const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
+      if (*closeEnd == 0) {
+        RecordError(context, XML_ERR_NOT_CLOSED, closeName, u"it must be closed with </" + node.Name + u">");
+        return nullptr;
+      }
+      size_t length = static_cast<size_t>(closeEnd - closeName);
+      if (node.Name.size() == length &&
+          std::char_traits<char16_t>::compare(node.Name.data(), closeName, length) == 0) {
+        return closeEnd + 1;
+      }
+      if (context.ForceClose) {
+        p = closeEnd + 1;
+        continue;
+      }
+      RecordError(context, XML_ERR_MISMATCHED_CLOSE, closeEnd + 1,
+                  u"'<" + node.Name + u"> ... </" + Range(closeName, closeEnd) + u">' is not wel-formed.");
+      return nullptr;
+    }
+    if (*r != u'<' && IsBlankText(node.Value)) {
+      const char16_t* runEnd = FindCharEscaped(r, u'<', kRunEscape);
+      StoreText(r, runEnd, node.Value, context);
+      p = runEnd;
+    } else {
+      p = r;
+    }
+  }
+}
+
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLParseContext& context,
+                               int32_t depth) {
+  node.Clear();
+  const char16_t* open = FindOpen(text);
+  if (*open == 0) return nullptr;
+  // "</": the caller is looking at its own close tag.
+  if (open[1] == u'/') return open;
+  bool stopped = false;
+  const char16_t* p = ParseMarkupRun(&node, stopped, open, &context);
+  if (!p) return nullptr;
+  if (stopped) return p;
+  if (*p == 0) return nullptr;
+  // Too deep: fail like the failures that record nothing, before the recursion can exhaust the stack.
+  if (depth > XML_MAX_DEPTH) return nullptr;
+
+  // The unit at p is taken as the element's "<".
+  const char16_t* nameStart = p + 1;
+  const char16_t* nameEnd = ElementNameEnd(nameStart);
+  if (*nameEnd != 0 && nameEnd > nameStart) node.Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
+
+  p = ParseAttributeList(node, nameEnd, nullptr, context);
+  if (!p) return nullptr;
+  if (*p == u'/') {
+    if (p[1] == u'>') return p + 2;
+    RecordError(context, XML_ERR_TAG_NOT_CLOSED, p + 1, u"Element must be closed.");
+    return nullptr;
+  }
+  // The start tag ends at ">".
+  if (IsBlankText(node.Value)) {
+    const char16_t* runEnd = FindCharEscaped(p + 1, u'<', kRunEscape);
+    StoreText(p + 1, runEnd, node.Value, context);
+    p = runEnd;
+  }
+  return ParseContent(node, p, context, depth);
+}
+
+}  // namespace
+
+const char16_t* _tagXMLNode::ParseElement(const char16_t* text, _tagXMLParseContext* context) {
+  if (!text || !context) return nullptr;
+  return ParseElementAt(*this, text, *context, 1);
+}
+
+const char16_t* _tagXMLNode::ParseAttributes(const char16_t* position, _tagXMLParseContext* context) {
+  if (!context) return nullptr;
+  return ParseAttributeList(*this, position, nullptr, *context);
+}
+
+const char16_t* _tagXMLNode::ParsePIAttributes(const char16_t* position, const char16_t* end,
+                                               _tagXMLParseContext* context) {
+  if (!context || !end) return nullptr;
+  return ParseAttributeList(*this, position, end, *context);
+}
+
+const char16_t* _tagXMLNode::ParseComment(const char16_t* position, _tagXMLParseContext* context) {
+  if (!position) return nullptr;
+  return ParseSection(*this, position, context, u"-->", 4, XML_NODE_COMMENT, u"#COMMENT");
+}
+
+const char16_t* _tagXMLNode::ParseCData(const char16_t* position, _tagXMLParseContext* context) {
+  if (!position) return nullptr;
+  return ParseSection(*this, position, context, u"]]>", 9, XML_NODE_CDATA, u"#CDATA");
+}
+
+const char16_t* _tagXMLNode::ParsePI(const char16_t* position, _tagXMLParseContext* context) {
+  if (!position) return nullptr;
+  char16_t escape = context ? context->EscapeChar : 0;
+  const char16_t* after = nullptr;
+  const char16_t* end = FindMatchNoCaseEscaped(position, u"?>", 2, escape, &after);
+  if (*end == 0) return nullptr;
+  if (!Document) return after;
+  std::unique_ptr<_tagXMLNode> pi(new _tagXMLNode);
+  pi->Parent = Document;
+  pi->Document = Document;
+  pi->Type = XML_NODE_PI;
+  const char16_t* nameStart = position + 2;
+  const char16_t* nameEnd = nameStart;
+  while (*nameEnd && *nameEnd != u' ' && *nameEnd != u'?' && *nameEnd != u'>') ++nameEnd;
+  pi->Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
+  // An attribute error is recorded (when first) but does not fail the parse.
+  _tagXMLParseContext scratch = PlainContext();
+  ParseAttributeList(*pi, nameEnd, end, context ? *context : scratch);
+  Document->Children.push_back(pi.get());
+  pi.release();
+  return after;
+}
+
+const char16_t* ParseMarkupRun(_tagXMLNode* node, bool& stopped, const char16_t* position,
+                               _tagXMLParseContext* context) {
+  stopped = false;
+  if (!position || !node) return nullptr;
+  const bool topLevel = !node->Parent || node->Parent->Type == XML_NODE_DOCUMENT;
+  const char16_t* p = position;
+  bool consumed = true;
+  while (consumed) {
+    consumed = false;
+    p = SkipSpaces(p);
+    if (StartsWithNoCase(p, u"<?", 2)) {
+      p = node->ParsePI(p, context);
+      if (!p) return nullptr;
+      consumed = true;
+    }
+    p = SkipSpaces(p);
+    if (StartsWithNoCase(p, u"<!--", 4)) {
+      p = node->ParseComment(p, context);
+      if (!p) return nullptr;
+      if (!topLevel) {
+        stopped = true;
+        return p;
+      }
+      consumed = true;
+    }
+    p = SkipSpaces(p);
+    if (StartsWithNoCase(p, u"<![CDATA[", 9)) {
+      p = node->ParseCData(p, context);
+      if (!p) return nullptr;
+      if (!topLevel) {
+        stopped = true;
+        return p;
+      }
+      consumed = true;
+    }
+  }
+  return p;
+}
+
+XMLDocumentNode::XMLDocumentNode() : Context(MakeDefaultXMLParseContext()) {
+  Type = XML_NODE_DOCUMENT;
+  Document = this;
+}
+
+const char16_t* XMLDocumentNode::LoadDocument(const char16_t* text, _tagXMLParseContext* context) {
+  _tagXMLParseContext* settings = context ? context : &Context;
+  std::unique_ptr<_tagXMLNode> element(new _tagXMLNode);
+  element->Parent = this;
+  element->Type = XML_NODE_ELEMENT;
+  element->Document = this;
+  const char16_t* end = element->ParseElement(text, settings);
+  if (!end) return nullptr;
+  _tagXMLNode* root = element.get();
+  Children.push_back(root);
+  element.release();
+  bool stopped = false;
+  const char16_t* after = ParseMarkupRun(root, stopped, end, settings);
+  return after ? after : end;
+}

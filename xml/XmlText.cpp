@@ -1,0 +1,217 @@
+// Space tests, case folding and the escape-aware scans. Each scan is one forward pass that stops
+// at the terminating zero at the latest.
+#include "XmlText.h"
+
+#include "XmlInternal.h"
+
+bool IsWideSpace(char16_t unit) {
+  if (unit < 0x100) {
+    return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D) || unit == 0x85 || unit == 0xA0;
+  }
+  return unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 ||
+         unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
+
+int CompareNoCaseN(const char16_t* a, const char16_t* b, size_t count) {
+  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+  for (size_t i = 0; i < count; ++i) {
+    int ca = FoldCase(a[i]);
+    int cb = FoldCase(b[i]);
+    if (ca != cb) return ca - cb;
+    if (ca == 0) break;
+  }
+  return 0;
+}
+
+int CompareNoCase(const char16_t* a, const char16_t* b) { return CompareNoCaseN(a, b, SIZE_MAX); }
+
+void TrimWideSpaces(std::u16string& text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && IsWideSpace(text[first])) ++first;
+  while (last > first && IsWideSpace(text[last - 1])) --last;
+  if (first != 0 || last != text.size()) text = text.substr(first, last - first);
+}
+
+int32_t CountUnescaped(char16_t escape, const char16_t* first, const char16_t* last) {
+  if (!first || !last) return 0;
+  int32_t count = 0;
+  bool pending = false;
+  for (const char16_t* p = first; p < last && *p; ++p) {
+    if (escape && *p == escape && !pending) {
+      pending = true;
+    } else {
+      pending = false;
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Copies [first, last) without its escapes to `out` and returns the units written (no zero added).
+static size_t CopyUnescapedUnits(char16_t* out, char16_t escape, const char16_t* first,
+                                 const char16_t* last) {
+  char16_t* o = out;
+  bool pending = false;
+  for (const char16_t* p = first; p < last && *p; ++p) {
+    if (escape && *p == escape && !pending) {
+      pending = true;
+    } else {
+      pending = false;
+      *o++ = *p;
+    }
+  }
+  return static_cast<size_t>(o - out);
+}
+
+void CopyUnescaped(char16_t* out, char16_t escape, const char16_t* first, const char16_t* last) {
+  size_t n = (first && last) ? CopyUnescapedUnits(out, escape, first, last) : 0;
+  out[n] = 0;
+}
+
+void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string& target, bool trim,
+                     char16_t escape) {
+  if (!first || !last || last < first) return;
+  if (trim) {
+    while (first < last && IsWideSpace(*first)) ++first;
+    while (last - first > 1 && IsWideSpace(last[-1])) --last;
+  }
+  if (first == last) return;
+  size_t length = static_cast<size_t>(last - first);
+  if (escape == 0) {
+    target.assign(first, length);
+    return;
+  }
+  // One pass: copy the range into the target's own buffer, dropping escapes, then cut it to size.
+  target.resize(length);
+  target.resize(CopyUnescapedUnits(&target[0], escape, first, last));
+}
+
+const char16_t* FindCharEscaped(const char16_t* text, char16_t unit, char16_t escape) {
+  if (!text) return nullptr;
+  const char16_t* p = text;
+  for (;;) {
+    char16_t c = *p;
+    if (c == 0) return p;
+    if (escape && c == escape) {
+      ++p;
+      if (*p == 0) return p;
+      ++p;
+      continue;
+    }
+    if (c == unit) return p;
+    ++p;
+  }
+}
+
+static bool InSet(char16_t unit, const char16_t* set) {
+  for (; *set; ++set) {
+    if (*set == unit) return true;
+  }
+  return false;
+}
+
+const char16_t* FindAnyOf(const char16_t* text, const char16_t* set) {
+  if (!text || !set) return nullptr;
+  for (const char16_t* p = text; *p; ++p) {
+    if (InSet(*p, set)) return p;
+  }
+  return nullptr;
+}
+
+const char16_t* FindAnyOfEscaped(const char16_t* text, const char16_t* set, char16_t escape) {
+  if (!text) return nullptr;
+  const char16_t* p = text;
+  bool pending = false;
+  for (; *p; ++p) {
+    if (escape && *p == escape && !pending) {
+      pending = true;
+      continue;
+    }
+    pending = false;
+    if (set && InSet(*p, set)) return p;
+  }
+  return p;
+}
+
+// The comparison of CompareNoCaseEscaped; returns the position after the matched text, or null.
+const char16_t* MatchNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,
+                                   char16_t escape) {
+  if (!text || !pattern) return nullptr;
+  int32_t index = 0;
+  bool pending = false;
+  const char16_t* p = text;
+  while (index < count && *p) {
+    if (escape && *p == escape && !pending) {
+      pending = true;
+      ++p;
+      continue;
+    }
+    pending = false;
+    if (FoldCase(*p) != FoldCase(pattern[index])) break;
+    ++index;
+    ++p;
+  }
+  return index >= count ? p : nullptr;
+}
+
+int CompareNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count, char16_t escape) {
+  return MatchNoCaseEscaped(text, pattern, count, escape) ? 0 : 1;
+}
+
+// FindTextNoCaseEscaped that also gives the position after the matched text (the end of the text
+// when there is no match).
+const char16_t* FindMatchNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,
+                                       char16_t escape, const char16_t** matchEnd) {
+  if (!text) return nullptr;
+  const char16_t* p = text;
+  bool pending = false;
+  for (; *p; ++p) {
+    if (escape && *p == escape && !pending) {
+      pending = true;
+      continue;
+    }
+    pending = false;
+    if (const char16_t* end = MatchNoCaseEscaped(p, pattern, count, escape)) {
+      if (matchEnd) *matchEnd = end;
+      return p;
+    }
+  }
+  if (matchEnd) *matchEnd = p;
+  return p;
+}
+
+const char16_t* FindTextNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,
+                                      char16_t escape) {
+  return FindMatchNoCaseEscaped(text, pattern, count, escape, nullptr);
+}
+
+const char16_t* FindTextEscaped(const char16_t* text, const char16_t* pattern, char16_t escape) {
+  if (!text) return nullptr;
+  int32_t count = 0;
+  if (pattern) {
+    while (pattern[count]) ++count;
+  }
+  return FindTextNoCaseEscaped(text, pattern, count, escape);
+}
+
+const char16_t* SkipSpaces(const char16_t* text) {
+  if (!text) return nullptr;
+  while (IsNarrowSpace(*text)) ++text;
+  return text;
+}
+
+bool IsBlankText(const char16_t* text) {
+  if (!text) return true;
+  for (; *text; ++text) {
+    if (!IsWideSpace(*text)) return false;
+  }
+  return true;
+}
+
+bool IsBlankText(const std::u16string& text) {
+  for (char16_t c : text) {
+    if (!IsWideSpace(c)) return false;
+  }
+  return true;
+}
