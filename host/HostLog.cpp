@@ -1,0 +1,57 @@
+#include "HostLog.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "Console.h"
+
+namespace host {
+namespace {
+
+const wchar_t* LevelName(int level) {
+  switch (level) {
+    case TRACE_ERROR: return L"ERROR";
+    case 2: return L"WARN";
+    case TRACE_INFO: return L"INFO";
+    default: return L"LOG";
+  }
+}
+
+}  // namespace
+
+int ConsoleLog::OpenLog(void*) { return 1; }
+
+int ConsoleLog::EnableLog(int disable) {
+  InterlockedExchange(&disabled_, disable ? 1 : 0);
+  return 0;
+}
+
+int ConsoleLog::LogTextA(int level, const char* text, const char* tag) {
+  Print(level, Widen(text, CP_ACP).c_str(), tag);
+  return 0;
+}
+
+int ConsoleLog::LogTextW(int level, const QVN_WCHAR* text, const char* tag) {
+  Print(level, text ? text : L"", tag);
+  return 0;
+}
+
+int ConsoleLog::LogData(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, const char* tag) {
+  Print(TRACE_INFO, Format(L"data 0x%08X 0x%08X 0x%08X 0x%08X 0x%08X", a, b, c, d, e).c_str(), tag);
+  return 0;
+}
+
+int ConsoleLog::GetLogProperty(int id, int, uint32_t* value) {
+  // Id 5 asks whether the log is open: this one always is.
+  uint32_t answer = id == 5 ? 1 : 0;
+  if (value) *value = answer;
+  return static_cast<int>(answer);
+}
+
+void ConsoleLog::Print(int level, const wchar_t* text, const char* tag) {
+  if (disabled_) return;
+  WriteLine(Format(L"%s(%d) %s: %s", LevelName(level), level, Widen(tag, CP_ACP).c_str(), text));
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+// The host's log interface: prints each line it receives with its level and module tag,
+// "<LEVEL>(<n>) <tag>: <text>", e.g. "INFO(3) QVNFrame: RegBootModeObj( )".
+#pragma once
+
+#include "IKtLog.h"
+
+namespace host {
+
+class ConsoleLog : public IKtLog {
+ public:
+  int Reserved0() override { return 0; }
+  int Reserved1() override { return 0; }
+  int OpenLog(void* settings) override;
+  int EnableLog(int disable) override;
+  int Reserved4() override { return 0; }
+  int LogTextA(int level, const char* text, const char* tag) override;
+  int LogTextW(int level, const QVN_WCHAR* text, const char* tag) override;
+  int Reserved7() override { return 0; }
+  int Reserved8() override { return 0; }
+  int Reserved9() override { return 0; }
+  int Reserved10() override { return 0; }
+  int LogData(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, const char* tag) override;
+  int Reserved12() override { return 0; }
+  int GetLogProperty(int id, int reserved, uint32_t* value) override;
+
+ private:
+  void Print(int level, const wchar_t* text, const char* tag);
+  volatile long disabled_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,323 @@
+// The sample host: what a firmware download tool does with QVNFrame.dll, from loading it to
+// releasing the framework after one download.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Console.h"
+#include "HostLog.h"
+#include "HostObserver.h"
+#include "IQVNFramework.h"
+#include "Options.h"
+
+using namespace host;
+
+namespace {
+
+typedef int(QVN_CDECL* CreateQVNFrameworkFn)(IQVNFramework** out, BootModeCreateParam* param);
+
+// The work in progress, shared with the Ctrl+C handler and the --stop-after timer.
+struct WorkState {
+  CRITICAL_SECTION lock;
+  IQVNFramework* framework = nullptr;  // set while a work runs
+  bool stopRequested = false;
+};
+WorkState g_work;
+
+// Asks the running work to stop; before a work starts it only marks the request.
+void RequestStop(const wchar_t* why) {
+  EnterCriticalSection(&g_work.lock);
+  g_work.stopRequested = true;
+  if (g_work.framework) {
+    Say(L"%s: stopping the work", why);
+    g_work.framework->QVNF_StopOneWork();
+  } else {
+    Say(L"%s: no work is running; the download will not start", why);
+  }
+  LeaveCriticalSection(&g_work.lock);
+}
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  RequestStop(event == CTRL_C_EVENT ? L"Ctrl+C" : L"Ctrl+Break");
+  return TRUE;
+}
+
+DWORD WINAPI StopTimer(LPVOID milliseconds) {
+  Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
+  RequestStop(L"stop timer");
+  return 0;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (units == 0) return path;
+  std::wstring full(units, L'\0');
+  units = GetFullPathNameW(path.c_str(), units, &full[0], nullptr);
+  full.resize(units);
+  return full;
+}
+
+bool IsFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring ModuleDirectory() {
+  wchar_t path[MAX_PATH] = {};
+  DWORD units = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring text(path, units);
+  size_t slash = text.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : text.substr(0, slash + 1);
+}
+
+const wchar_t* ResultName(int result) {
+  switch (result) {
+    case 0: return L"success";
+    case 1: return L"rejected argument or missing object";
+    case QVNF_E_REG_BOOTMODE_OBJ: return L"QVNF_E_REG_BOOTMODE_OBJ";
+    case QVNF_E_REG_OBSERVER: return L"QVNF_E_REG_OBSERVER";
+    case QVNF_E_INIT_FILES: return L"QVNF_E_INIT_FILES";
+    case QVNF_E_OUT_OF_MEMORY: return L"QVNF_E_OUT_OF_MEMORY";
+    default: return L"platform result";
+  }
+}
+
+void ListProducts(const Catalogue& catalogue, bool withFiles) {
+  Say(L"%u product(s) configured", static_cast<unsigned>(catalogue.Products().size()));
+  for (const ProductEntry& entry : catalogue.Products()) {
+    const _PRODUCT_INFO_T* product = catalogue.Find(entry.name);
+    if (product == nullptr) continue;
+    std::vector<const FILE_INFO*> rows = Catalogue::PathRows(*product);
+    Say(L"  %-20s %2u image path(s)  %s  [%s]", entry.name.c_str(), static_cast<unsigned>(rows.size()),
+        product->ProductComment, entry.file.c_str());
+    if (!withFiles) continue;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const FILE_INFO& file = *rows[i];
+      Say(L"      %2u %-14s %-12s flag %d group %d  %s", static_cast<unsigned>(i + 1), file.ID,
+          file.Type, file.Flag, file.GroupPath, file.Description);
+    }
+  }
+}
+
+// Checks the image paths against the product's files before the framework sees them.
+bool CheckImages(const std::wstring& name, const _PRODUCT_INFO_T& product,
+                 const std::vector<std::wstring>& images) {
+  std::vector<const FILE_INFO*> rows = Catalogue::PathRows(product);
+  if (rows.size() == images.size()) return true;
+  Fail(L"product %s takes %u image path(s), one per file whose flag is not 2; %u given:", name.c_str(),
+       static_cast<unsigned>(rows.size()), static_cast<unsigned>(images.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Fail(L"  %2u %-14s %s", static_cast<unsigned>(i + 1), rows[i]->ID, rows[i]->Description);
+  }
+  return false;
+}
+
+void ShowPrepared(IQVNFramework* framework) {
+  PBOOTMODEOBJ_T record = nullptr;
+  if (framework->QVNF_GetBootModeObjInfo(&record) != 0 || record == nullptr) return;
+  Say(L"%u image record(s) ready for the platform", record->FileInfoCount);
+  for (uint32_t i = 0; i < record->FileInfoCount; ++i) {
+    const QVFileInfo& info = record->FileInfoArray[i];
+    const wchar_t* how = info.Buffer ? L"in memory" : info.FileHandle ? L"open file" : L"no file";
+    Say(L"  %-14s %-10s %10I64u bytes  %-9s  %s", info.FileID, info.PartitionID,
+        info.CodeSize ? info.CodeSize : info.BlockSize, how, info.FileName);
+  }
+}
+
+class Host {
+ public:
+  explicit Host(const Options& options) : o_(options) {}
+  ~Host();
+  int Run();
+
+ private:
+  bool LoadLibraryAndExports();
+  int Download();
+
+  const Options& o_;
+  HMODULE dll_ = nullptr;
+  CreateQVNFrameworkFn createFramework_ = nullptr;
+  CreateXmlConfigParseFn createParser_ = nullptr;
+  Catalogue* catalogue_ = nullptr;
+  ConsoleLog log_;
+  ReportingObserver observer_;
+  BootModeCreateParam param_ = {};
+  IQVNFramework* framework_ = nullptr;
+  std::wstring config_, special_;
+};
+
+Host::~Host() {
+  if (framework_) {
+    framework_->QVNF_Release();
+    Say(L"framework released");
+  }
+  delete catalogue_;
+  if (dll_) FreeLibrary(dll_);
+}
+
+bool Host::LoadLibraryAndExports() {
+  std::wstring path = o_.dll.empty() ? ModuleDirectory() + L"QVNFrame.dll" : FullPath(o_.dll);
+  // The DLL's own directory is searched for its dependencies (QVPlatform.dll).
+  dll_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (dll_ == nullptr) {
+    Fail(L"cannot load %s (error %lu)", path.c_str(), GetLastError());
+    return false;
+  }
+  createFramework_ = reinterpret_cast<CreateQVNFrameworkFn>(
+      reinterpret_cast<void*>(GetProcAddress(dll_, "CreateQVNFramework")));
+  createParser_ = reinterpret_cast<CreateXmlConfigParseFn>(
+      reinterpret_cast<void*>(GetProcAddress(dll_, "CreateXmlConfigParse")));
+  if (createFramework_ == nullptr || createParser_ == nullptr) {
+    Fail(L"%s does not export CreateQVNFramework and CreateXmlConfigParse", path.c_str());
+    return false;
+  }
+  Say(L"loaded %s", path.c_str());
+  return true;
+}
+
+int Host::Run() {
+  config_ = FullPath(o_.config);
+  special_ = FullPath(o_.special);
+  if (!IsFile(config_)) {
+    Fail(L"configuration file not found: %s", config_.c_str());
+    return kExitConfig;
+  }
+  if (!special_.empty() && !IsFile(special_)) {
+    Fail(L"special configuration file not found: %s", special_.c_str());
+    return kExitConfig;
+  }
+  if (!LoadLibraryAndExports()) return kExitLibrary;
+
+  catalogue_ = new Catalogue(createParser_);
+  if (!catalogue_->Load(config_, special_)) return kExitConfig;
+  ListProducts(*catalogue_, o_.list);
+  if (!o_.projects.empty() && !catalogue_->ShowProjects(FullPath(o_.projects))) return kExitConfig;
+  if (!o_.preloads.empty() && !catalogue_->ShowPreloads(FullPath(o_.preloads))) return kExitConfig;
+  if (o_.product.empty()) return kExitOk;
+
+  const _PRODUCT_INFO_T* product = catalogue_->Find(o_.product);
+  if (product == nullptr) {
+    Fail(L"product %s is not configured (see the list above; products of the special file "
+         L"are named FWB_<name>)", o_.product.c_str());
+    return kExitProduct;
+  }
+  if (!CheckImages(o_.product, *product, o_.images)) return kExitImageCount;
+  return Download();
+}
+
+int Host::Download() {
+  param_.Size = sizeof(param_);
+  param_.Log = &log_;
+  if (!createFramework_(&framework_, &param_) || framework_ == nullptr) {
+    framework_ = nullptr;
+    Fail(L"CreateQVNFramework failed");
+    return kExitLibrary;
+  }
+  Say(L"framework created");
+  framework_->QVNF_SubscribeObserver(&observer_);
+
+  framework_->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(config_.c_str()));
+  if (!special_.empty()) {
+    framework_->QVNF_SetProperty(QVNF_SPECIAL_CONFIG_FILE, const_cast<wchar_t*>(special_.c_str()));
+  }
+  for (const IntProperty& property : o_.ints) {
+    int32_t value = property.value;
+    framework_->QVNF_SetProperty(property.id, &value);
+  }
+  if (o_.hasSpecFileType) {
+    framework_->QVNF_SetProperty(QVNF_SPEC_FILE_TYPE, const_cast<wchar_t*>(o_.specFileType.c_str()));
+  }
+  if (!o_.compare.empty()) {
+    std::vector<COMPARE_ITEM> items(o_.compare.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      lstrcpynW(items[i].Name, o_.compare[i].first.c_str(), 32);
+      lstrcpynW(items[i].Value, o_.compare[i].second.c_str(), 32);
+    }
+    COMPARE_LIST list = {items.data(), static_cast<int32_t>(items.size())};
+    framework_->QVNF_SetProperty(QVNF_COMPARE_SOFTWARE, &list);
+  }
+
+  // Image paths as absolute paths: the framework would resolve relative ones against its own
+  // directory, not the user's.
+  std::vector<std::wstring> images;
+  for (const std::wstring& image : o_.images) {
+    bool keep = image.empty() || _wcsicmp(image.c_str(), L"OMIT") == 0;
+    images.push_back(keep ? image : FullPath(image));
+  }
+  std::vector<const wchar_t*> paths;
+  for (const std::wstring& image : images) paths.push_back(image.c_str());
+
+  Say(L"start-up for %s with %u image path(s)", o_.product.c_str(), static_cast<unsigned>(paths.size()));
+  int result = framework_->QVNF_Startup(o_.product.c_str(), paths.empty() ? nullptr : paths.data(),
+                                        static_cast<uint32_t>(paths.size()));
+  if (result != 0) {
+    Fail(L"start-up failed: 0x%08X (%s)", static_cast<unsigned>(result), ResultName(result));
+    framework_->QVNF_Clearup();
+    return kExitStartup;
+  }
+  ShowPrepared(framework_);
+
+  if (o_.stopAfterMs >= 0) {
+    HANDLE timer = CreateThread(nullptr, 0, StopTimer,
+                                reinterpret_cast<LPVOID>(static_cast<uintptr_t>(o_.stopAfterMs)), 0, nullptr);
+    if (timer) CloseHandle(timer);
+  }
+
+  EnterCriticalSection(&g_work.lock);
+  bool stopped = g_work.stopRequested;
+  if (!stopped) g_work.framework = framework_;
+  LeaveCriticalSection(&g_work.lock);
+
+  int exitCode = kExitStopped;
+  if (!stopped) {
+    Say(L"work started (%u, %u, %u)", o_.work[0], o_.work[1], o_.work[2]);
+    result = framework_->QVNF_StartOneWork(o_.work[0], o_.work[1], o_.work[2]);
+    EnterCriticalSection(&g_work.lock);
+    g_work.framework = nullptr;
+    stopped = g_work.stopRequested;
+    LeaveCriticalSection(&g_work.lock);
+    if (stopped) {
+      Say(L"work stopped on request: %d (0x%08X)", result, static_cast<unsigned>(result));
+    } else if (result != 0) {
+      Fail(L"work failed: %d (0x%08X, %s)", result, static_cast<unsigned>(result), ResultName(result));
+      exitCode = kExitWork;
+    } else {
+      Say(L"work finished: 0");
+      exitCode = kExitOk;
+    }
+  }
+
+  framework_->QVNF_Clearup();
+  Say(L"cleared up");
+  return exitCode;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  InitializeCriticalSection(&g_work.lock);
+  Options options;
+  std::wstring error;
+  if (argc < 2) {
+    WriteLine(UsageText());
+    return kExitUsage;
+  }
+  if (!ParseOptions(argc, argv, options, error)) {
+    Fail(L"%s", error.c_str());
+    WriteLine(UsageText(), true);
+    return kExitUsage;
+  }
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  int code;
+  {
+    Host host(options);
+    code = host.Run();
+  }
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  Say(L"exit code %d", code);
+  return code;
+}
