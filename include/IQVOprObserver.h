@@ -6,7 +6,8 @@
 #include "QVNFTypes.h"
 
 // A configured image file record of a product (defined with the product records).
-struct FILE_INFO;
+struct _FILE_INFO;
+typedef struct _FILE_INFO FILE_INFO;
 
 // Number of records the framework offers the observer in one OnFilePrepare call.
 #define QVNF_OBSERVER_RECORDS 50
