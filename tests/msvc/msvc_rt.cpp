@@ -292,6 +292,19 @@ void append_int(wchar_t *to, size_t size, long long value)
     append(to, size, digits + at);
 }
 
+void append_hex(wchar_t *to, size_t size, uint32_t value)
+{
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    wchar_t text[9];
+    int at = 8;
+    text[at] = 0;
+    do {
+        text[--at] = digits[value & 0xF];
+        value >>= 4;
+    } while (value);
+    append(to, size, text + at);
+}
+
 bool write_file(const wchar_t *path, const char *bytes, size_t size)
 {
     HANDLE file = CreateFileW(path, QVN_GENERIC_WRITE, 0, nullptr, QVN_CREATE_ALWAYS, 0, nullptr);

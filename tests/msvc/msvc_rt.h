@@ -55,8 +55,9 @@ bool same(const wchar_t *a, const wchar_t *b);
 // Copies at most size-1 units and a zero.
 void copy(wchar_t *to, size_t size, const wchar_t *from);
 void append(wchar_t *to, size_t size, const wchar_t *from);
-// Appends the decimal digits of a number.
+// Appends the decimal digits of a number; the upper-case hexadecimal digits of one ("%X").
 void append_int(wchar_t *to, size_t size, long long value);
+void append_hex(wchar_t *to, size_t size, uint32_t value);
 
 // Writes a file in full (narrow bytes); false when it cannot.
 bool write_file(const wchar_t *path, const char *bytes, size_t size);
