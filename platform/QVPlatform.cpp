@@ -381,8 +381,15 @@ uint32_t CScript::LiveObjects() {
 
 void CScript::Reset() {
   Lock l(this);
-  for (CBootModeObject* o : objects_) delete o;
-  objects_.clear();
+  // Released objects go; live ones stay, since their holder may still call them.
+  std::vector<CBootModeObject*> live;
+  for (CBootModeObject* o : objects_) {
+    if (o->released)
+      delete o;
+    else
+      live.push_back(o);
+  }
+  objects_.swap(live);
   calls_.clear();
   records_.clear();
   items_.clear();

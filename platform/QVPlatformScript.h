@@ -50,7 +50,8 @@ struct QVP_CALL {
 
 class IQVPlatformScript {
  public:
-  // Forgets every call, copy and script and frees the released objects; the defaults again:
+  // Forgets every call, copy and script and frees the released objects (live ones stay usable);
+  // the defaults again:
   // creation succeeds, every result 0, GetPacketLength answers QVP_DEFAULT_PACKET_LENGTH, the work
   // is the simulated device.
   virtual void Reset() = 0;

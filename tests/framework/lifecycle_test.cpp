@@ -1,0 +1,310 @@
+// Start-up, works, stop and clear-up against the stand-in platform, through the interface only.
+#include <thread>
+
+#include "Fixture.h"
+
+namespace qvn_test {
+namespace {
+
+using Lines = std::vector<LogLine>;
+using Ops = std::vector<int32_t>;
+
+TEST_F(FrameworkTest, StartupWithoutPathsCreatesTheRecordAndSubscribes) {
+  ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
+  log.Take();
+  EXPECT_EQ(0, fw->QVNF_Startup(L"P1", nullptr, 0));
+  EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), InfoW(L"RegQVPObserver( )"),
+                                     InfoW(L"[ ENTER ] -> InitQVFiles( )"), InfoW(L"[ LEAVE ] <- InitQVFiles( )")}),
+            log.Take());
+  std::vector<QVP_CALL> calls = platform.Calls();
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ(QVP_CREATE, calls[0].Op);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&param), calls[0].Value);
+  EXPECT_EQ(QVP_SUBSCRIBE_OBSERVER, calls[1].Op);
+  EXPECT_EQ(calls[0].Object, calls[1].Object);
+
+  BOOTMODEOBJ_T* record = Record();
+  ASSERT_NE(nullptr, record);
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(record);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(calls[0].Object), words[0]);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(0u, words[i]) << "reserved word " << i;
+  EXPECT_EQ(0u, words[5]);  // StopFlag
+  EXPECT_EQ(1u, words[6]);  // Created
+  EXPECT_EQ(0u, words[7]);  // FileInfoArray
+  EXPECT_EQ(0u, words[8]);  // FileInfoCount
+  EXPECT_EQ(0u, words[9]);  // Ready
+}
+
+TEST_F(FrameworkTest, RepeatedStartupReusesTheRecordAndKeepsTheFirstProduct) {
+  StartUp(L"First");
+  BOOTMODEOBJ_T* record = Record();
+  const wchar_t* other[] = {L"C:\\x.bin"};
+  EXPECT_EQ(0, fw->QVNF_Startup(L"Second", other, 1));
+  EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), InfoW(L"RegQVPObserver( )")}), log.Take());
+  EXPECT_EQ(record, Record());
+  EXPECT_EQ(1u, record->StopFlag);
+  EXPECT_EQ(0u, record->Created);
+  EXPECT_EQ(1u, platform.Count(QVP_CREATE));
+  EXPECT_EQ(2u, platform.Count(QVP_SUBSCRIBE_OBSERVER));
+
+  // Until the next work has returned, a stop passes nothing on.
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());
+  EXPECT_EQ(0u, platform.Count(QVP_STOP_WORK));
+  ASSERT_EQ(0, fw->QVNF_StartOneWork(0, 0, 0));
+  EXPECT_EQ(0u, record->StopFlag);
+  std::vector<QVP_CALL> props = platform.CallsOf(QVP_SET_PROPERTY);
+  ASSERT_FALSE(props.empty());
+  EXPECT_EQ(std::wstring(L"PRODUCT"), props[0].Text);
+  EXPECT_EQ(std::wstring(L"First"), props[0].ValueText);
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());
+  EXPECT_EQ(1u, platform.Count(QVP_STOP_WORK));
+}
+
+TEST_F(FrameworkTest, StartupWithoutObserverRegistersAndFailsThenGoesOnOnceSubscribed) {
+  EXPECT_EQ(QVNF_E_REG_OBSERVER, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), InfoW(L"RegQVPObserver( )"),
+                                     ErrorW(L"Invalid Pointer: IQVOprObserver."), ErrorW(L"RegQVPObserver Failed")}),
+            log.Take());
+  EXPECT_EQ((Ops{QVP_CREATE}), platform.Ops());
+  BOOTMODEOBJ_T* record = Record();
+  ASSERT_NE(nullptr, record);
+  EXPECT_EQ(1u, record->Created);
+
+  ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
+  EXPECT_EQ(0, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ(0u, record->Created);
+  EXPECT_EQ((Ops{QVP_CREATE, QVP_SUBSCRIBE_OBSERVER}), platform.Ops());
+}
+
+TEST_F(FrameworkTest, RefusedSubscriptionFailsTheStartupWithTheObjectsResult) {
+  platform.SetResult(QVP_SUBSCRIBE_OBSERVER, 0x1234ABC);
+  ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
+  log.Take();
+  EXPECT_EQ(QVNF_E_REG_OBSERVER, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), InfoW(L"RegQVPObserver( )"),
+                                     ErrorW(L"[DL3045][0x01234ABC]Subscribe operation observer failed."),
+                                     ErrorW(L"RegQVPObserver Failed")}),
+            log.Take());
+}
+
+TEST_F(FrameworkTest, WorkPushesSettingsInOrderAndHandsOverItsArguments) {
+  const struct {
+    uint32_t id;
+    int32_t value;
+  } ints[] = {{0, 250}, {1, 0}, {4, 1}, {7, 2}, {8, 3}, {9, 4}};
+  for (const auto& i : ints) {
+    int32_t v = i.value;
+    ASSERT_EQ(0, fw->QVNF_SetProperty(i.id, &v));
+  }
+  StartUp(L"Prod");
+  EXPECT_EQ(0, fw->QVNF_StartOneWork(7, 0xFFFFFFFF, 9));
+  EXPECT_EQ(Scope(L"QVNF_StartOneWork", {}), log.Take());
+
+  std::vector<QVP_CALL> calls = platform.Calls();
+  const Ops expected{QVP_CREATE,       QVP_SUBSCRIBE_OBSERVER, QVP_SET_NAND_REPARTITION_FLAG,
+                     QVP_SET_READ_FLASH_BEFORE_REPARTITION,   QVP_SET_PROPERTY, QVP_SET_PROPERTY,
+                     QVP_SET_PROPERTY, QVP_SET_PROPERTY,      QVP_SET_PROPERTY, QVP_SET_PROPERTY,
+                     QVP_START_WORK,   QVP_SET_WAIT_TIME_FOR_NEXT_CHIP};
+  ASSERT_EQ(expected, platform.Ops());
+  EXPECT_EQ(0, calls[2].Int);
+  EXPECT_EQ(1, calls[3].Int);
+  EXPECT_EQ((std::vector<std::wstring>{L"PRODUCT", L"EnablePortSecondEnum", L"PowerOff", L"UartDownload", L"AesKey",
+                                       L"RsaKey"}),
+            platform.PropertyKeys());
+  for (int i = 4; i < 10; ++i) EXPECT_EQ(0, calls[i].Int) << "first argument of SetProperty " << i;
+  EXPECT_EQ(std::wstring(L"Prod"), calls[4].ValueText);
+  EXPECT_EQ(2, calls[5].ValueInt);
+  EXPECT_EQ(3, calls[6].ValueInt);
+  EXPECT_EQ(4, calls[7].ValueInt);
+  EXPECT_EQ(0u, calls[8].Value);  // keys never set
+  EXPECT_EQ(0u, calls[9].Value);
+  const QVP_CALL& work = calls[10];
+  EXPECT_NE(0u, work.Value);  // an empty block, not NULL
+  EXPECT_EQ(0u, work.Count);
+  EXPECT_EQ(7u, work.Work[0]);
+  EXPECT_EQ(0xFFFFFFFFu, work.Work[1]);
+  EXPECT_EQ(9u, work.Work[2]);
+  EXPECT_EQ(250, calls[11].Int);
+  EXPECT_EQ(4096, ReadInt(6));
+}
+
+TEST_F(FrameworkTest, WorkReturnsThePlatformsResultAndPassesTheWaitTimeOnlyAfterZero) {
+  StartUp();
+  const struct {
+    int32_t result;
+    size_t waitCalls;
+  } cases[] = {{0, 1}, {5, 0}, {-1, 0}, {static_cast<int32_t>(0x80048003), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    platform.Forget();
+    platform.SetResult(QVP_START_WORK, c.result);
+    EXPECT_EQ(c.result, fw->QVNF_StartOneWork(0, 0, 0));
+    EXPECT_EQ(c.waitCalls, platform.Count(QVP_SET_WAIT_TIME_FOR_NEXT_CHIP));
+    EXPECT_EQ(0u, Record()->StopFlag);
+  }
+}
+
+TEST_F(FrameworkTest, PacketLengthComesFromThePlatformOnlyForASetFileType) {
+  StartUp();
+  void* length = nullptr;
+  ASSERT_EQ(0, fw->QVNF_GetProperty(6, &length));
+  wchar_t type[] = L"EMMC";
+  ASSERT_EQ(0, fw->QVNF_SetProperty(5, type));
+  platform.SetResult(QVP_GET_PACKET_LENGTH, 0x20000);
+  ASSERT_EQ(0, fw->QVNF_StartOneWork(0, 0, 0));
+  std::vector<QVP_CALL> asked = platform.CallsOf(QVP_GET_PACKET_LENGTH);
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ(std::wstring(L"EMMC"), asked[0].Text);
+  EXPECT_EQ(0x20000, *static_cast<int32_t*>(length));
+  EXPECT_EQ(0x20000, ReadInt(6));
+
+  ASSERT_EQ(0, fw->QVNF_SetProperty(5, nullptr));
+  ASSERT_EQ(0, fw->QVNF_StartOneWork(0, 0, 0));
+  EXPECT_EQ(1u, platform.Count(QVP_GET_PACKET_LENGTH));
+  EXPECT_EQ(4096, *static_cast<int32_t*>(length));
+}
+
+TEST_F(FrameworkTest, WorkAndStopBeforeStartupAreRefused) {
+  EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_StartOneWork(1, 2, 3));
+  EXPECT_EQ(Scope(L"QVNF_StartOneWork", {ErrorA(L"Invalid Boot Mode Object.")}), log.Take());
+  EXPECT_EQ(1, fw->QVNF_StopOneWork());
+  EXPECT_EQ(Scope(L"QVNF_StopOneWork", {ErrorW(L"Invalid Pointer: BOOTMODEOBJ_T")}), log.Take());
+  EXPECT_EQ(0u, platform.Calls().size());
+}
+
+TEST_F(FrameworkTest, ClearupStopsThenReleasesAndLeavesNoRecord) {
+  StartUp();
+  IBootModeObject* object = Record()->BootModeObject;
+  platform.Forget();
+  EXPECT_EQ(0, fw->QVNF_Clearup());
+  EXPECT_EQ(Scope(L"QVNF_Clearup", {InfoW(L"UnregBootModeObj()"), InfoW(L"ClearQVFiles( )")}), log.Take());
+  std::vector<QVP_CALL> calls = platform.Calls();
+  ASSERT_EQ((Ops{QVP_STOP_WORK, QVP_RELEASE}), platform.Ops());
+  EXPECT_EQ(object, calls[0].Object);
+  EXPECT_EQ(object, calls[1].Object);
+  PBOOTMODEOBJ_T record = reinterpret_cast<PBOOTMODEOBJ_T>(1);
+  EXPECT_EQ(1, fw->QVNF_GetBootModeObjInfo(&record));
+  EXPECT_EQ(nullptr, record);
+
+  log.Take();
+  EXPECT_EQ(0, fw->QVNF_Clearup());
+  EXPECT_EQ(Scope(L"QVNF_Clearup", {InfoW(L"UnregBootModeObj()"), InfoW(L"ClearQVFiles( )")}), log.Take());
+  EXPECT_EQ(2u, platform.Calls().size());
+
+  // A start-up after clear-up makes a new record and object.
+  StartUp();
+  EXPECT_EQ(1u, Record()->Created);
+  EXPECT_EQ(1u, platform.Count(QVP_CREATE));
+}
+
+TEST_F(FrameworkTest, StopFromAnotherThreadPassesOneRequestPerWork) {
+  StartUp();
+  BOOTMODEOBJ_T* record = Record();
+  platform.BlockWork();
+  for (int work = 1; work <= 2; ++work) {
+    SCOPED_TRACE(work);
+    int result = -1;
+    std::thread worker([&] { result = fw->QVNF_StartOneWork(0, 0, 0); });
+    ASSERT_TRUE(platform.WaitForWork());
+    EXPECT_EQ(0, fw->QVNF_StopOneWork());
+    EXPECT_EQ(0, fw->QVNF_StopOneWork());
+    worker.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(static_cast<size_t>(work), platform.Count(QVP_STOP_WORK));
+    EXPECT_EQ(0u, record->StopFlag);
+    std::vector<QVP_CALL> calls = platform.Calls();
+    // The stop reached the platform while its work ran, on the stopping thread.
+    size_t start = 0, stop = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].Op == QVP_START_WORK) start = i;
+      if (calls[i].Op == QVP_STOP_WORK) stop = i;
+    }
+    EXPECT_LT(start, stop);
+    EXPECT_NE(calls[start].ThreadId, calls[stop].ThreadId);
+  }
+}
+
+TEST_F(FrameworkTest, StopRacesWithWorksWithoutLosingOrDoublingRequests) {
+  StartUp();
+  // Many short works, each with several stops from other threads: every work passes at most one
+  // stop on, and nothing else ever happens twice.
+  const int works = 20;
+  for (int w = 0; w < works; ++w) {
+    platform.BlockWork(5000);
+    size_t before = platform.Count(QVP_STOP_WORK);
+    std::thread worker([&] { fw->QVNF_StartOneWork(0, 0, 0); });
+    ASSERT_TRUE(platform.WaitForWork());
+    std::thread s1([&] { fw->QVNF_StopOneWork(); });
+    std::thread s2([&] { fw->QVNF_StopOneWork(); });
+    std::thread s3([&] { fw->QVNF_StopOneWork(); });
+    s1.join();
+    s2.join();
+    s3.join();
+    worker.join();
+    EXPECT_EQ(before + 1, platform.Count(QVP_STOP_WORK)) << "work " << w;
+  }
+}
+
+// After a failed creation nothing calls into the missing object; each operation reports it.
+class CreationFailure : public FrameworkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CreationFailure, NothingCallsTheMissingObjectAndTheNextStartupRetries) {
+  ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
+  log.Take();
+  platform.FailCreate(2, GetParam());
+  EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), ErrorW(L"[DL3044]Create QVObject failed."),
+                                     ErrorW(L"RegBootModeObj Failed")}),
+            log.Take());
+  BOOTMODEOBJ_T* record = Record();
+  ASSERT_NE(nullptr, record);
+  EXPECT_EQ(nullptr, record->BootModeObject);
+  EXPECT_EQ(0u, record->Created);
+
+  EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_StartOneWork(0, 0, 0));
+  EXPECT_EQ(Scope(L"QVNF_StartOneWork", {ErrorW(L"QVNF_StartOneWork: Invalid Pointer: IBootModeObject")}), log.Take());
+  EXPECT_EQ(1, fw->QVNF_StopOneWork());
+  EXPECT_EQ(Scope(L"QVNF_StopOneWork", {ErrorW(L"QVNF_StopOneWork: Invalid Pointer: IBootModeObject")}), log.Take());
+  EXPECT_EQ(1, fw->QVNF_SetCommunicateChannelPtr(5));
+  EXPECT_EQ((Lines{InfoW(L"QVNF_SetCommunicateChannelPtr( )"),
+                   ErrorW(L"QVNF_SetCommunicateChannelPtr: Invalid Pointer: IBootModeObject")}),
+            log.Take());
+  EXPECT_EQ(1, fw->QVNF_GetCommunicateChannelPtr(5));
+  EXPECT_EQ((Lines{InfoW(L"QVNF_GetCommunicateChannelPtr( )"),
+                   ErrorW(L"QVNF_GetCommunicateChannelPtr: Invalid Pointer: IBootModeObject")}),
+            log.Take());
+
+  // The second start-up tries the creation again, fails again, and subscribes nothing.
+  EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ((Ops{QVP_CREATE, QVP_CREATE}), platform.Ops());
+  EXPECT_EQ(record, Record());
+
+  // The third succeeds on the same record.
+  EXPECT_EQ(0, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ((Ops{QVP_CREATE, QVP_CREATE, QVP_CREATE, QVP_SUBSCRIBE_OBSERVER}), platform.Ops());
+  EXPECT_EQ(record, Record());
+  EXPECT_NE(nullptr, record->BootModeObject);
+  EXPECT_EQ(1u, record->Created);
+  EXPECT_EQ(0u, record->StopFlag);
+}
+
+TEST_P(CreationFailure, ClearupAndReleaseDeleteTheRecordWithoutCallingThePlatform) {
+  platform.FailCreate(1, GetParam());
+  ASSERT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ(0, fw->QVNF_Clearup());
+  EXPECT_EQ(nullptr, Record());
+  ASSERT_EQ(QVNF_E_REG_OBSERVER, fw->QVNF_Startup(L"P", nullptr, 0));  // creation works again
+  platform.Forget();
+  platform.FailCreate(1, GetParam());
+  ASSERT_EQ(0, fw->QVNF_Clearup());
+  ASSERT_EQ((Ops{QVP_STOP_WORK, QVP_RELEASE}), platform.Ops());
+  ASSERT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
+  EXPECT_EQ(0, fw->QVNF_Release());
+  fw = nullptr;
+  EXPECT_EQ((Ops{QVP_STOP_WORK, QVP_RELEASE, QVP_CREATE}), platform.Ops());
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultZeroOrNullObject, CreationFailure, ::testing::Bool());
+
+}  // namespace
+}  // namespace qvn_test
