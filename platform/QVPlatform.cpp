@@ -44,6 +44,7 @@ class CScript : public IQVPlatformScript {
   CScript() {
     InitializeCriticalSection(&lock_);
     stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    releaseEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     workEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Defaults();
   }
@@ -130,8 +131,10 @@ class CScript : public IQVPlatformScript {
     if (items && count > 0) items_.insert(items_.end(), items, items + count);
     return first;
   }
+  void ReleaseWork() override { SetEvent(releaseEvent_); }
   void BeginWork() {
     ResetEvent(stopEvent_);
+    ResetEvent(releaseEvent_);
     SetEvent(workEvent_);
   }
   void EndWork() { ResetEvent(workEvent_); }
@@ -143,7 +146,7 @@ class CScript : public IQVPlatformScript {
       on = blocking_;
       timeout = blockTimeout_;
     }
-    if (on) WaitForSingleObject(stopEvent_, timeout);
+    if (on) WaitForSingleObject(on == 2 ? releaseEvent_ : stopEvent_, timeout);
   }
   void Stop() { SetEvent(stopEvent_); }
 
@@ -162,6 +165,7 @@ class CScript : public IQVPlatformScript {
 
   CRITICAL_SECTION lock_;
   HANDLE stopEvent_;
+  HANDLE releaseEvent_;
   HANDLE workEvent_;
   std::vector<QVP_CALL> calls_;
   std::vector<QVFileInfo> records_;

@@ -61,8 +61,9 @@ class IQVPlatformScript {
   // The next `count` CreateQVObject calls fail: with result 0 (nullObject 0) or with result 1 and
   // no object (nullObject 1).
   virtual void FailCreate(uint32_t count, int32_t nullObject) = 0;
-  // While on, StartWork blocks until StopWork is called (at most timeoutMs), then returns.
-  virtual void SetBlockingWork(int32_t on, uint32_t timeoutMs) = 0;
+  // StartWork blocks (at most timeoutMs, then returns): mode 1 until StopWork is called, mode 2
+  // until ReleaseWork is called (stops are only recorded); 0 does not block.
+  virtual void SetBlockingWork(int32_t mode, uint32_t timeoutMs) = 0;
   // Waits until a StartWork is running; 1 when one is, 0 after timeoutMs.
   virtual int32_t WaitForWork(uint32_t timeoutMs) = 0;
   virtual uint32_t CallCount() = 0;
@@ -74,6 +75,8 @@ class IQVPlatformScript {
   virtual int32_t GetCompareItem(uint32_t index, COMPARE_ITEM* out) = 0;
   // Objects created and not yet released.
   virtual uint32_t LiveObjects() = 0;
+  // Ends a StartWork blocked in mode 2.
+  virtual void ReleaseWork() = 0;
 };
 
 #define QVP_DEFAULT_PACKET_LENGTH 8192

@@ -224,24 +224,26 @@ TEST_F(FrameworkTest, StopFromAnotherThreadPassesOneRequestPerWork) {
   }
 }
 
-TEST_F(FrameworkTest, StopRacesWithWorksWithoutLosingOrDoublingRequests) {
+TEST_F(FrameworkTest, ConcurrentStopsDuringOneWorkPassOneRequestOn) {
   StartUp();
-  // Many short works, each with several stops from other threads: every work passes at most one
-  // stop on, and nothing else ever happens twice.
-  const int works = 20;
-  for (int w = 0; w < works; ++w) {
-    platform.BlockWork(5000);
+  BOOTMODEOBJ_T* record = Record();
+  // The work ends only when the test lets it, so every stop lands inside the same work.
+  platform.BlockWork(10000, true);
+  for (int w = 0; w < 20; ++w) {
+    SCOPED_TRACE(w);
     size_t before = platform.Count(QVP_STOP_WORK);
     std::thread worker([&] { fw->QVNF_StartOneWork(0, 0, 0); });
     ASSERT_TRUE(platform.WaitForWork());
-    std::thread s1([&] { fw->QVNF_StopOneWork(); });
-    std::thread s2([&] { fw->QVNF_StopOneWork(); });
-    std::thread s3([&] { fw->QVNF_StopOneWork(); });
-    s1.join();
-    s2.join();
-    s3.join();
+    std::vector<std::thread> stops;
+    std::vector<int> results(4, -1);
+    for (int i = 0; i < 4; ++i) stops.emplace_back([&, i] { results[i] = fw->QVNF_StopOneWork(); });
+    for (std::thread& t : stops) t.join();
+    EXPECT_EQ(before + 1, platform.Count(QVP_STOP_WORK));
+    EXPECT_EQ(std::vector<int>(4, 0), results);
+    EXPECT_EQ(1u, record->StopFlag);
+    platform.ReleaseWork();
     worker.join();
-    EXPECT_EQ(before + 1, platform.Count(QVP_STOP_WORK)) << "work " << w;
+    EXPECT_EQ(0u, record->StopFlag);
   }
 }
 

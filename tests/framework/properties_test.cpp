@@ -92,7 +92,9 @@ TEST_F(FrameworkTest, IntPropertiesCopyTheValueAndWriteANarrowLine) {
       v = 99;  // copied: the host's variable is not kept
       EXPECT_EQ(Lines{InfoA(std::wstring(L"QVNF_SetProperty( ") + s.name + L" : " + std::to_wstring(value) + L" )")},
                 log.Take());
-      if (s.readable) EXPECT_EQ(value, ReadInt(s.id));
+      if (s.readable) {
+        EXPECT_EQ(value, ReadInt(s.id));
+      }
     }
   }
 }

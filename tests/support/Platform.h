@@ -17,7 +17,11 @@ class Platform {
   IQVPlatformScript* script() const { return script_; }
   void SetResult(int32_t op, int32_t result) { script_->SetResult(op, result); }
   void FailCreate(uint32_t count, bool nullObject = false) { script_->FailCreate(count, nullObject ? 1 : 0); }
-  void BlockWork(uint32_t timeoutMs = 10000) { script_->SetBlockingWork(1, timeoutMs); }
+  // StartWork blocks until StopWork (or until ReleaseWork when untilReleased).
+  void BlockWork(uint32_t timeoutMs = 10000, bool untilReleased = false) {
+    script_->SetBlockingWork(untilReleased ? 2 : 1, timeoutMs);
+  }
+  void ReleaseWork() { script_->ReleaseWork(); }
   bool WaitForWork(uint32_t timeoutMs = 10000) { return script_->WaitForWork(timeoutMs) != 0; }
 
   std::vector<QVP_CALL> Calls() const;
