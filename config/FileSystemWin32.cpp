@@ -1,0 +1,105 @@
+// Win32 side of the operating-system boundary.
+#include "FileSystem.h"
+
+#include <windows.h>
+
+namespace qvn::config::os {
+namespace {
+
+std::wstring Wide(std::u16string_view text) {
+  std::wstring result(text.size(), L'\0');
+  for (size_t i = 0; i < text.size(); ++i) result[i] = static_cast<wchar_t>(text[i]);
+  return result;
+}
+
+std::u16string FromWide(const wchar_t* text, size_t length) {
+  std::u16string result(length, u'\0');
+  for (size_t i = 0; i < length; ++i) result[i] = static_cast<char16_t>(text[i]);
+  return result;
+}
+
+// FILETIME (100 ns since 1601) as whole seconds since 1970; 0 for no time or one before 1970.
+int64_t Seconds(const FILETIME& time) {
+  const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  const uint64_t epoch = 116444736000000000ull;
+  return ticks > epoch ? static_cast<int64_t>((ticks - epoch) / 10000000ull) : 0;
+}
+
+// Closes a handle on every way out, exceptions included.
+struct HandleGuard {
+  HANDLE handle;
+  BOOL (WINAPI* close)(HANDLE);
+  ~HandleGuard() { close(handle); }
+};
+
+}  // namespace
+
+bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  HandleGuard guard{file, CloseHandle};
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+            static_cast<uint64_t>(size.QuadPart) < 0x7FFFFFFFull;
+  if (ok) {
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD done = 0;
+    size_t at = 0;
+    while (ok && at < bytes.size()) {
+      ok = ReadFile(file, &bytes[at], static_cast<DWORD>(bytes.size() - at), &done, nullptr) && done;
+      at += done;
+    }
+    bytes.resize(at);
+  }
+  return ok;
+}
+
+std::u16string WidenAnsi(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], units);
+  size_t end = wide.find(L'\0');
+  return FromWide(wide.data(), end == std::wstring::npos ? wide.size() : end);
+}
+
+std::string NarrowAnsi(std::u16string_view text) {
+  if (text.empty()) return {};
+  std::wstring wide = Wide(text);
+  int size = WideCharToMultiByte(CP_THREAD_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                 nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_THREAD_ACP, 0, wide.data(), static_cast<int>(wide.size()), &bytes[0], size,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+std::vector<DirectoryEntry> FindEntries(const std::u16string& pattern) {
+  std::vector<DirectoryEntry> entries;
+  std::wstring widePattern = Wide(pattern);
+  // The directory of every entry: the pattern made absolute, up to its last backslash.
+  DWORD needed = GetFullPathNameW(widePattern.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return entries;
+  std::wstring full(needed, L'\0');
+  DWORD length = GetFullPathNameW(widePattern.c_str(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) return entries;
+  full.resize(length);
+  size_t slash = full.find_last_of(L'\\');
+  std::u16string root = FromWide(full.data(), slash == std::wstring::npos ? 0 : slash + 1);
+
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(widePattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  HandleGuard guard{search, FindClose};
+  do {
+    std::u16string name = FromWide(data.cFileName, wcslen(data.cFileName));
+    if (name == u"." || name == u"..") continue;
+    entries.push_back({name, root + name, Seconds(data.ftLastWriteTime)});
+  } while (FindNextFileW(search, &data));
+  return entries;
+}
+
+}  // namespace qvn::config::os

@@ -1,0 +1,212 @@
+// The parser object: creation and release, the two load modes, the directory search, reading one
+// file into the document root, and the queries.
+#include "XmlConfigParse.h"
+
+#include "FileSystem.h"
+#include "Records.h"
+#include "Text.h"
+#include "XmlParser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+using namespace qvn::config;
+
+namespace {
+
+// The two messages of the parser go to standard output, without a line break.
+void PrintMessage(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// Name of a path: what follows its last backslash, or all of it.
+std::u16string_view NameOf(std::u16string_view path) {
+  size_t slash = path.find_last_of(u'\\');
+  return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+// Sibling files that directory mode reads: not the schema, the main file or the error-code file,
+// and only names ending in ".xml" (the search also finds names that match by their short form).
+bool IsSiblingFile(std::u16string_view name, std::u16string_view mainName) {
+  if (EqualsNoCase(name, u"QVNConfigSchema.xml") || EqualsNoCase(name, mainName) ||
+      EqualsNoCase(name, u"ErrorCodeInfo.XML"))
+    return false;
+  std::u16string_view tail = name.size() <= 4 ? name : name.substr(name.size() - 4);
+  return EqualsNoCase(tail, u".xml");
+}
+
+// A search pattern longer than this finds nothing.
+constexpr size_t kMaxPatternUnits = 259;
+
+// The text returned by GetProductConfigFile, shared by every parser of the process. A function-local
+// static is created once even when two threads make the first call together.
+HostString& SharedConfigFile() {
+  static HostString shared;
+  return shared;
+}
+
+template <class T>
+T* ArrayResult(std::vector<T>& array, int32_t* count) {
+  if (count) *count = static_cast<int32_t>(array.size());
+  return array.empty() ? nullptr : array.data();
+}
+
+}  // namespace
+
+CXmlConfigParse::CXmlConfigParse() = default;
+
+CXmlConfigParse::CXmlConfigParse(const QVN_WCHAR* path) { LoadConfig(path, 1); }
+
+CXmlConfigParse::~CXmlConfigParse() { ClearProducts(); }
+
+int32_t CXmlConfigParse::LoadConfig(const QVN_WCHAR* path, int32_t allInDirectory) {
+  if (!path) {
+    PrintMessage("The file name must not be empty!");
+    return 0;
+  }
+  try {
+    ConfigPath = FromHost(path);
+    if (!allInDirectory) {
+      LoadResult = LoadConfigFile(ConfigPath, true);
+    } else {
+      ClearProducts();
+      size_t slash = ConfigPath.find_last_of(u'\\');
+      LoadResult = LoadConfigDirectory(slash == std::u16string::npos ? std::u16string()
+                                                                     : ConfigPath.substr(0, slash));
+    }
+  } catch (...) {
+    // Out of memory: what was registered before stays, and the load fails.
+    LoadResult = 0;
+  }
+  return LoadResult;
+}
+
+int32_t CXmlConfigParse::LoadConfigDirectory(const std::u16string& directory) {
+  const std::u16string pattern = directory + u"\\*.xml";
+  const std::u16string_view mainName = NameOf(ConfigPath);
+
+  struct Sibling {
+    std::u16string Path;
+    int64_t Time;
+    size_t Order;  // position in the search
+  };
+  std::vector<Sibling> files;
+  if (pattern.size() <= kMaxPatternUnits) {
+    for (os::DirectoryEntry& entry : os::FindEntries(pattern))
+      if (IsSiblingFile(entry.Name, mainName))
+        files.push_back({std::move(entry.Path), entry.WriteTime, files.size()});
+  }
+  // Newest first; among equal times the entry found later comes first.
+  std::sort(files.begin(), files.end(), [](const Sibling& a, const Sibling& b) {
+    return a.Time != b.Time ? a.Time > b.Time : a.Order > b.Order;
+  });
+  files.push_back({ConfigPath, 0, 0});  // the main file is always read, and read last
+
+  for (const Sibling& file : files)
+    if (!LoadConfigFile(file.Path, false)) return 0;
+  return 1;
+}
+
+bool CXmlConfigParse::OpenXmlFile(const std::u16string& path) {
+  std::string bytes;
+  if (!os::ReadFileBytes(path, bytes)) {
+    PrintMessage("Unable to open xml config file");
+    return false;
+  }
+  const std::u16string text = os::WidenAnsi(bytes);
+  bytes = std::string();
+  const char16_t* end = Root.ParseElement(text.c_str(), &DefaultXMLParseContext);
+  return end && *end;
+}
+
+void CXmlConfigParse::ClearProducts() {
+  LoadResult = 0;
+  LastProduct = nullptr;
+  for (auto& entry : ProductMap) {
+    entry.second->FreeProductInfo();
+    DeleteRecord(entry.second);
+  }
+  ProductMap.clear();
+  EnableMap.clear();
+  ProductNames.clear();
+  ConfigFileMap.clear();
+}
+
+void CXmlConfigParse::ClearDom() { Root.Clear(); }
+
+void CXmlConfigParse::Release() {
+  // The destructor clears the products.
+  delete this;
+}
+
+int32_t CXmlConfigParse::GetProductCount() { return static_cast<int32_t>(ProductNames.size()); }
+
+void CXmlConfigParse::GetProductNameList(QVN_WCHAR* buffer, uint32_t size, uint32_t* length) {
+  if (!length) return;
+  *length = 0;
+  if (!buffer) size = 0;
+  std::fill(buffer, buffer + size, QVN_WCHAR(0));
+  for (const std::u16string& name : ProductNames) {
+    const uint32_t start = *length;
+    *length += static_cast<uint32_t>(name.size());
+    if (*length >= size) break;
+    // The name ends before the buffer's last unit, so its ';' fits too.
+    for (size_t i = 0; i < name.size(); ++i) buffer[start + i] = static_cast<QVN_WCHAR>(name[i]);
+    buffer[(*length)++] = u';';
+  }
+  if (*length < size) buffer[*length] = 0;
+  else if (size > 0) buffer[size - 1] = 0;
+}
+
+PRODUCT_INFO_T* CXmlConfigParse::GetProductInfo(const QVN_WCHAR* name) {
+  LastProduct = nullptr;
+  if (!name) return nullptr;
+  try {
+    auto found = ProductMap.find(FromHost(name));
+    if (found != ProductMap.end()) LastProduct = found->second;
+  } catch (...) {
+  }
+  return LastProduct;
+}
+
+const QVN_WCHAR* CXmlConfigParse::GetProductConfigFile(const QVN_WCHAR* name) {
+  try {
+    HostString& shared = SharedConfigFile();
+    if (!name) return nullptr;
+    auto found = ConfigFileMap.find(FromHost(name));
+    if (found == ConfigFileMap.end()) return nullptr;
+    HostString path = ToHost(found->second);
+    shared.swap(path);
+    return shared.c_str();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+COMPARE_ITEM* CXmlConfigParse::GetCompareList(int32_t* count) { return ArrayResult(CompareList, count); }
+
+uint8_t* CXmlConfigParse::GetEmmcSignature(int32_t* length) { return ArrayResult(EmmcSignature, length); }
+
+uint8_t* CXmlConfigParse::GetUfsSignature(int32_t* length) { return ArrayResult(UfsSignature, length); }
+
+uint8_t* CXmlConfigParse::GetBuildTime(int32_t* length) { return ArrayResult(BuildTime, length); }
+
+extern "C" int32_t QVN_CDECL CreateXmlConfigParse(IXmlConfigParse** out) {
+  CXmlConfigParse* parser = nullptr;
+  try {
+    parser = new (std::nothrow) CXmlConfigParse();
+  } catch (...) {
+    parser = nullptr;
+  }
+  if (out) *out = parser;
+  return parser ? 1 : 0;
+}

@@ -1,0 +1,238 @@
+// Loading through the exported factory on real files: the two load modes, the directory search
+// with its skipped names and newest-first order, the final line break, messages and failures.
+#include "ConfigTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace cfgtest;
+
+namespace {
+
+const int64_t kOld = 1500000000;   // 2017
+const int64_t kMid = 1600000000;   // 2020
+const int64_t kNew = 1700000000;   // 2023
+
+// A file defining each of the products with FlashTypeID = tag, so the file a product came from
+// shows in its record.
+std::string Defining(std::initializer_list<const char*> names, int tag) {
+  std::string products;
+  for (const char* name : names)
+    products += ProductXml(name, "<FlashTypeID>" + std::to_string(tag) + "</FlashTypeID>");
+  return ConfigXml(products);
+}
+
+int32_t TagOf(Parser& parser, const std::u16string& name) {
+  PRODUCT_INFO_T* product = parser.Product(name);
+  return product ? product->FlashTypeID : -1;
+}
+
+}  // namespace
+
+TEST(LoadTest, NullPathPrintsMessageAndKeepsTheLoadedProducts) {
+  TempDir dir;
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"P"}, 1));
+  Parser parser;
+  ASSERT_EQ(parser.Load(main, true), 1);
+  for (int32_t mode : {0, 1}) {
+    StdoutCapture out;
+    EXPECT_EQ(parser->LoadConfig(nullptr, mode), 0);
+    EXPECT_EQ(out.Take(), "The file name must not be empty!");
+    EXPECT_NE(parser.Product(u"P"), nullptr);
+    EXPECT_EQ(parser->GetProductCount(), 1);
+  }
+}
+
+TEST(LoadTest, MissingFilePrintsMessageAndFails) {
+  TempDir dir;
+  Parser parser;
+  StdoutCapture out;
+  EXPECT_EQ(parser.Load(dir.PathOf(u"absent.xml"), false), 0);
+  EXPECT_EQ(out.Take(), "Unable to open xml config file");
+}
+
+TEST(LoadTest, SiblingsAreReadNewestFirstAndTheMainFileLast) {
+  TempDir dir;
+  const std::u16string newer = dir.Write(u"b_newer.xml", Defining({"P1"}, 1), kNew);
+  const std::u16string older = dir.Write(u"a_older.xml", Defining({"P1", "P2"}, 2), kOld);
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"P1", "P2", "P3"}, 3), kMid);
+  Parser parser;
+  ASSERT_EQ(parser.Load(main, true), 1);
+  EXPECT_EQ(TagOf(parser, u"P1"), 1);
+  EXPECT_EQ(TagOf(parser, u"P2"), 2);
+  EXPECT_EQ(TagOf(parser, u"P3"), 3);
+  EXPECT_EQ(parser.ConfigFile(u"P1"), newer);
+  EXPECT_EQ(parser.ConfigFile(u"P2"), older);
+  EXPECT_EQ(parser.ConfigFile(u"P3"), main);
+  // Only the main file's own registrations are counted and listed.
+  EXPECT_EQ(parser->GetProductCount(), 1);
+  EXPECT_EQ(parser.NameList(), u"P3;");
+}
+
+TEST(LoadTest, SiblingsOfEqualTimeAreReadInReverseSearchOrder) {
+  TempDir dir;
+  dir.Write(u"one.xml", Defining({"P"}, 1), kMid);
+  dir.Write(u"two.xml", Defining({"P"}, 2), kMid);
+  dir.Write(u"three.xml", Defining({"P"}, 3), kMid);
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"P"}, 9), kNew);
+  const std::vector<std::u16string> order = dir.SearchOrder(u"*.xml");
+  std::u16string lastSibling;
+  for (const std::u16string& name : order)
+    if (name != u"QVNConfig.xml") lastSibling = name;
+  ASSERT_FALSE(lastSibling.empty());
+  Parser parser;
+  ASSERT_EQ(parser.Load(main, true), 1);
+  EXPECT_EQ(parser.ConfigFile(u"P"), dir.PathOf(lastSibling));
+}
+
+TEST(LoadTest, SchemaErrorCodeAndMainFileAreNeverReadAsSiblings) {
+  TempDir dir;
+  // Each of these would fail the load if it were read: it holds no "ProductList".
+  const std::string broken = "<Config></Config>\n";
+  dir.Write(u"qvnconfigschema.XML", broken, kNew);
+  dir.Write(u"ERRORCODEINFO.xml", broken, kNew);
+  dir.Write(u"notes.xmlx", broken, kNew);  // matches "*.xml" only through its short name
+  const std::u16string upper = dir.Write(u"UPPER.XML", Defining({"U"}, 1), kNew);
+  // The main file's name found by the search differs in case from the path given.
+#ifdef _WIN32
+  dir.Write(u"Main.xml", Defining({"M"}, 2), kOld);
+#else
+  // A case-sensitive file system keeps both names: the other one must not be read either.
+  dir.Write(u"MAIN.XML", Defining({"M"}, 2), kOld);
+  dir.Write(u"Main.xml", broken, kNew);
+#endif
+  Parser parser;
+  const std::u16string mainOtherCase = dir.PathOf(u"MAIN.XML");
+  ASSERT_EQ(parser.Load(mainOtherCase, true), 1) << "a skipped name was read";
+  EXPECT_EQ(parser.ConfigFile(u"U"), upper);
+  EXPECT_EQ(parser.ConfigFile(u"M"), mainOtherCase);
+  EXPECT_EQ(parser->GetProductCount(), 1);
+}
+
+TEST(LoadTest, DirectoryWithoutSiblingsReadsTheMainFileAlone) {
+  TempDir dir;
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"A", "B"}, 1));
+  Parser parser;
+  ASSERT_EQ(parser.Load(main, true), 1);
+  EXPECT_EQ(parser.NameList(), u"A;B;");
+  EXPECT_EQ(parser.ConfigFile(u"B"), main);
+}
+
+TEST(LoadTest, MatchingSubdirectoryEndsTheDirectoryLoad) {
+  TempDir dir;
+  dir.Write(u"first.xml", Defining({"F"}, 1), kNew);
+  dir.MakeDir(u"sub.xml", kMid);
+  dir.Write(u"later.xml", Defining({"L"}, 2), kOld);
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"M"}, 3));
+  Parser parser;
+  StdoutCapture out;
+  EXPECT_EQ(parser.Load(main, true), 0);
+  EXPECT_EQ(out.Take(), "Unable to open xml config file");
+  EXPECT_NE(parser.Product(u"F"), nullptr) << "the file before the directory is read";
+  EXPECT_EQ(parser.Product(u"L"), nullptr);
+  EXPECT_EQ(parser.Product(u"M"), nullptr) << "the main file is not read";
+}
+
+TEST(LoadTest, FileEndingRightAfterTheRootFailsAndAFinalLineBreakIsEnough) {
+  TempDir dir;
+  std::string text = ConfigXml(ProductXml("P"));
+  text.pop_back();  // the last byte is now the '>' of the root's end tag
+  const std::u16string bare = dir.Write(u"bare.xml", text);
+  const std::u16string ended = dir.Write(u"ended.xml", text + "\n");
+  Parser parser;
+  StdoutCapture out;
+  EXPECT_EQ(parser.Load(bare, false), 0);
+  EXPECT_EQ(parser.Product(u"FWB_P"), nullptr);
+  EXPECT_EQ(parser.Load(ended, false), 1);
+  EXPECT_NE(parser.Product(u"FWB_P"), nullptr);
+  EXPECT_EQ(out.Take(), "") << "a parse failure prints nothing";
+}
+
+TEST(LoadTest, FramesThatDoNotLoad) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"ProductList nested deeper", "<C><X><ProductList>" + ProductXml("P") + "</ProductList></X></C>\n", 0},
+      {"root named ProductList", "<ProductList>" + ProductXml("P") + "</ProductList>\n", 0},
+      {"text that does not parse", "<C><ProductList>", 0},
+      {"empty file", "", 0},
+      {"root of any name", "<Anything><ProductList>" + ProductXml("P") + "</ProductList></Anything>\n", 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Parser parser;
+    EXPECT_EQ(parser.Load(dir.Write(u"f.xml", c.text), false), c.result) << c.what;
+    EXPECT_EQ(parser.Product(u"FWB_P") != nullptr, c.result == 1) << c.what;
+  }
+}
+
+TEST(LoadTest, SingleFileLoadsAccumulateAndDirectoryModeClearsThem) {
+  TempDir dir;
+  const std::u16string first = dir.Write(u"first.xml", Defining({"A", "S"}, 1));
+  const std::u16string second = dir.Write(u"second.xml", Defining({"B", "S"}, 2));
+  TempDir other;
+  const std::u16string main = other.Write(u"QVNConfig.xml", Defining({"M"}, 3));
+  Parser parser;
+  ASSERT_EQ(parser.Load(first, false), 1);
+  ASSERT_EQ(parser.Load(second, false), 1);
+  EXPECT_NE(parser.Product(u"FWB_A"), nullptr);
+  EXPECT_NE(parser.Product(u"FWB_B"), nullptr);
+  EXPECT_EQ(TagOf(parser, u"FWB_S"), 2) << "the later file replaces a product of the same name";
+  EXPECT_EQ(parser.ConfigFile(u"FWB_S"), second);
+  EXPECT_EQ(parser.ConfigFile(u"FWB_A"), first);
+  EXPECT_EQ(parser.NameList(), u"FWB_B;FWB_S;");
+
+  ASSERT_EQ(parser.Load(main, true), 1);
+  for (const char16_t* gone : {u"FWB_A", u"FWB_B", u"FWB_S"}) {
+    EXPECT_EQ(parser.Product(gone), nullptr);
+    EXPECT_EQ(parser.ConfigFile(gone), u"<null>");
+  }
+  EXPECT_NE(parser.Product(u"M"), nullptr);
+}
+
+TEST(LoadTest, SameFileLoadedTwiceReplacesEveryProduct) {
+  TempDir dir;
+  const std::u16string file = dir.Write(u"f.xml", Defining({"A", "B"}, 1));
+  Parser parser;
+  ASSERT_EQ(parser.Load(file, false), 1);
+  PRODUCT_INFO_T* before = parser.Product(u"FWB_A");
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(parser.Load(file, false), 1);
+  EXPECT_NE(parser.Product(u"FWB_A"), nullptr);
+  EXPECT_EQ(parser.NameList(), u"FWB_A;FWB_B;");
+  EXPECT_EQ(parser->GetProductCount(), 2);
+}
+
+TEST(LoadTest, PathWithoutBackslashSearchesTheDriveRootAndReadsThePathUnchanged) {
+  TempDir dir;
+  dir.Write(u"QVNConfig.xml", Defining({"R"}, 1));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  struct Restore {
+    std::filesystem::path path;
+    ~Restore() { std::filesystem::current_path(path); }
+  } restore{previous};
+  std::string native = Utf8(dir.Path());
+#ifndef _WIN32
+  std::replace(native.begin(), native.end(), '\\', '/');
+#endif
+  std::filesystem::current_path(native);
+  Parser parser;
+  ASSERT_EQ(parser.Load(u"QVNConfig.xml", true), 1);
+  EXPECT_EQ(parser.ConfigFile(u"R"), u"QVNConfig.xml");
+}
+
+TEST(LoadTest, UnreadableSiblingFailsTheLoadButKeepsWhatWasRead) {
+  TempDir dir;
+  dir.Write(u"good.xml", Defining({"G"}, 1), kNew);
+  dir.Write(u"bad.xml", "<Config><ProductList/></Config>", kMid);  // no text after the root
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"M"}, 2), kOld);
+  Parser parser;
+  EXPECT_EQ(parser.Load(main, true), 0);
+  EXPECT_NE(parser.Product(u"G"), nullptr);
+  EXPECT_EQ(parser.Product(u"M"), nullptr);
+}
