@@ -108,7 +108,7 @@ bool CheckImages(const std::wstring& name, const _PRODUCT_INFO_T& product,
                  const std::vector<std::wstring>& images) {
   std::vector<const FILE_INFO*> rows = Catalogue::PathRows(product);
   if (rows.size() == images.size()) return true;
-  Fail(L"product %s takes %u image path(s), one per file whose flag is not 2; %u given:", name.c_str(),
+  Fail(L"product %s takes %u image path(s), one per file whose flag is not 2, and %u were given:", name.c_str(),
        static_cast<unsigned>(rows.size()), static_cast<unsigned>(images.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
     Fail(L"  %2u %-14s %s", static_cast<unsigned>(i + 1), rows[i]->ID, rows[i]->Description);

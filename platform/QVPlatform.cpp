@@ -149,6 +149,8 @@ class CScript : public IQVPlatformScript {
     if (on) WaitForSingleObject(on == 2 ? releaseEvent_ : stopEvent_, timeout);
   }
   void Stop() { SetEvent(stopEvent_); }
+  // True when StopWork came within ms milliseconds.
+  bool WaitStop(DWORD ms) { return WaitForSingleObject(stopEvent_, ms) == WAIT_OBJECT_0; }
 
  private:
   void Defaults() {
@@ -238,6 +240,7 @@ class CBootModeObject final : public IBootModeObject {
     size_t index = Script().Add(call);
     Script().BeginWork();
     int32_t result = Simulate(records, count);
+    result = HoldDevice(result);
     Script().Block();
     if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
     Script().SetCallResult(index, result);
@@ -257,6 +260,19 @@ class CBootModeObject final : public IBootModeObject {
   }
 
  private:
+  // A device that takes QVP_SIM_WORK_MS milliseconds per work (environment; 0 when unset), so that
+  // a host can stop a work in progress. A stop ends the hold with QVP_E_STOPPED.
+  int32_t HoldDevice(int32_t result) {
+    wchar_t text[16] = {};
+    DWORD units = GetEnvironmentVariableW(L"QVP_SIM_WORK_MS", text, 16);
+    DWORD ms = units > 0 && units < 16 ? static_cast<DWORD>(wcstoul(text, nullptr, 10)) : 0;
+    if (ms == 0) return result;
+    Report(TRACE_INFO, L"device busy for up to %lu ms", ms);
+    if (!Script().WaitStop(ms)) return result;
+    Report(TRACE_INFO, L"work stopped by StopWork");
+    return result == 0 ? QVP_E_STOPPED : result;
+  }
+
   int Reserved() {
     Script().Add(Script().NewCall(QVP_RESERVED_SLOT, this));
     return 0;

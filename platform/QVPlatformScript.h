@@ -82,5 +82,7 @@ class IQVPlatformScript {
 #define QVP_DEFAULT_PACKET_LENGTH 8192
 // StartWork's result when the simulated device cannot read an image.
 #define QVP_E_READ_IMAGE 2
+// StartWork's result when StopWork ended the simulated device's hold (QVP_SIM_WORK_MS).
+#define QVP_E_STOPPED 3
 
 extern "C" IQVPlatformScript* QVN_CDECL QVPlatformScript(void);

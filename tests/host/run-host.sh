@@ -1,0 +1,83 @@
+#!/bin/bash
+# Runs the sample host once under Wine and checks what it did:
+#   run-host.sh <wine-run.sh> <qvnhost.exe> [checks...] -- <host arguments...>
+# Checks:
+#   --cwd <dir>            run the host in this directory
+#   --env NAME=VALUE       set a variable for the run
+#   --exit <n>             the exit code expected (default 0)
+#   --expect <text>        a line holding this text must follow the line matched by the previous
+#                          --expect (or --image): the checks give the order of the road
+#   --image <id> <file>    the platform's report of image <id>: the size and CRC-32 of <file>
+#   --empty-image <id>     the platform's report of a record without data (size 0)
+#   --reject <text>        no line may hold this text
+set -u
+wine_run=$1
+host=$2
+shift 2
+
+cwd=.
+want_exit=0
+expects=()
+rejects=()
+envs=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  case "$1" in
+    --cwd) cwd=$2; shift 2 ;;
+    --env) envs+=("$2"); shift 2 ;;
+    --exit) want_exit=$2; shift 2 ;;
+    --expect) expects+=("$2"); shift 2 ;;
+    --image)
+      [ -f "$3" ] || { echo "check setup: no image file $3"; exit 1; }
+      size=$(stat -c %s "$3")
+      # gzip's trailer holds the CRC-32 of its input, least significant byte first.
+      crc=$(gzip -c "$3" | tail -c 8 | od -An -tx4 -N4 | tr -d ' \n' | tr a-f A-F)
+      expects+=("QVPlatform: image $2: size $size, crc32 0x$crc")
+      shift 3 ;;
+    --empty-image) expects+=("QVPlatform: image $2: size 0, crc32 0x00000000"); shift 2 ;;
+    --reject) rejects+=("$2"); shift 2 ;;
+    *) echo "check setup: unknown check $1"; exit 1 ;;
+  esac
+done
+[ "${1:-}" = "--" ] && shift
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+(cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} "$wine_run" "$host" "$@") >"$out" 2>&1
+got_exit=$?
+log=$(tr -d '\r' < "$out")
+echo "$log"
+echo "----"
+
+failed=0
+if [ "$got_exit" != "$want_exit" ]; then
+  echo "FAIL: exit code $got_exit, expected $want_exit"
+  failed=1
+fi
+
+mapfile -t lines <<< "$log"
+at=0
+for want in ${expects[@]+"${expects[@]}"}; do
+  found=-1
+  for ((i = at; i < ${#lines[@]}; i++)); do
+    if [[ "${lines[i]}" == *"$want"* ]]; then found=$i; break; fi
+  done
+  if [ $found -lt 0 ]; then
+    if printf '%s\n' "${lines[@]}" | grep -qF -- "$want"; then
+      echo "FAIL: \"$want\" appears, but not after line $at (\"${lines[at-1]:-}\")"
+    else
+      echo "FAIL: no line holds \"$want\""
+    fi
+    failed=1
+  else
+    at=$((found + 1))
+  fi
+done
+for bad in ${rejects[@]+"${rejects[@]}"}; do
+  if printf '%s\n' "${lines[@]}" | grep -qF -- "$bad"; then
+    echo "FAIL: a line holds \"$bad\", which must not appear:"
+    printf '%s\n' "${lines[@]}" | grep -F -- "$bad"
+    failed=1
+  fi
+done
+[ $failed -eq 0 ] && echo "PASS"
+exit $failed
