@@ -1,5 +1,7 @@
 #include "Tr.h"
 
+#include <windows.h>
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,6 +48,16 @@ wchar_t* FormatW(const wchar_t* format, va_list args) {
     return nullptr;
   }
   return buffer;
+}
+
+void EchoWide(const wchar_t* text) {
+  int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return;
+  char* narrow = static_cast<char*>(calloc(static_cast<size_t>(size), 1));
+  if (!narrow) return;
+  WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, size, nullptr, nullptr);
+  printf("%s\r\n", narrow);
+  free(narrow);
 }
 
 }  // namespace
@@ -110,7 +122,9 @@ int CTr::WriteA(int level, const char* text) {
 int CTr::WriteW(int level, const wchar_t* text) {
   if (!Log) return 0;
   if (EchoToConsole) {
-    wprintf(L"%s\r\n", text);
+    // Printed in the ANSI code page, so that the console shows the same bytes whatever the
+    // stream's text or binary mode.
+    EchoWide(text);
     fflush(stdout);
   }
   return Log->LogTextW(level, text, ModuleTag);
