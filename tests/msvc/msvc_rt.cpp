@@ -305,6 +305,14 @@ void append_hex(wchar_t *to, size_t size, uint32_t value)
     append(to, size, text + at);
 }
 
+void make_dir(wchar_t *path, size_t size, const wchar_t *name)
+{
+    GetCurrentDirectoryW(static_cast<DWORD>(size), path);
+    append(path, size, L"\\");
+    append(path, size, name);
+    CreateDirectoryW(path, nullptr);
+}
+
 bool write_file(const wchar_t *path, const char *bytes, size_t size)
 {
     HANDLE file = CreateFileW(path, QVN_GENERIC_WRITE, 0, nullptr, QVN_CREATE_ALWAYS, 0, nullptr);

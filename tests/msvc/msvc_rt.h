@@ -59,6 +59,8 @@ void append(wchar_t *to, size_t size, const wchar_t *from);
 void append_int(wchar_t *to, size_t size, long long value);
 void append_hex(wchar_t *to, size_t size, uint32_t value);
 
+// path = <current directory>\<name>, a directory made when missing.
+void make_dir(wchar_t *path, size_t size, const wchar_t *name);
 // Writes a file in full (narrow bytes); false when it cannot.
 bool write_file(const wchar_t *path, const char *bytes, size_t size);
 
