@@ -121,7 +121,13 @@ void out(const wchar_t *text)
     }
     char buffer[256];
     size_t used = 0;
-    for (; *text; ++text) {
+    // A field without its zero would run on: show at most 300 units of it.
+    for (int shown = 0; *text; ++text, ++shown) {
+        if (shown == 300) {
+            write(buffer, used);
+            out("...");
+            return;
+        }
         if (used + 8 > sizeof buffer) {
             write(buffer, used);
             used = 0;
