@@ -26,19 +26,25 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     --env) envs+=("$2"); shift 2 ;;
     --exit) want_exit=$2; shift 2 ;;
     --expect) expects+=("$2"); shift 2 ;;
-    --image)
-      [ -f "$3" ] || { echo "check setup: no image file $3"; exit 1; }
-      size=$(stat -c %s "$3")
-      # gzip's trailer holds the CRC-32 of its input, least significant byte first.
-      crc=$(gzip -c "$3" | tail -c 8 | od -An -tx4 -N4 | tr -d ' \n' | tr a-f A-F)
-      expects+=("QVPlatform: image $2: size $size, crc32 0x$crc")
-      shift 3 ;;
+    --image) expects+=("@image $2 $3"); shift 3 ;;
     --empty-image) expects+=("QVPlatform: image $2: size 0, crc32 0x00000000"); shift 2 ;;
     --reject) rejects+=("$2"); shift 2 ;;
     *) echo "check setup: unknown check $1"; exit 1 ;;
   esac
 done
 [ "${1:-}" = "--" ] && shift
+
+# An image check becomes the platform's report line, with the size and CRC-32 of the file.
+for i in ${!expects[@]}; do
+  [[ "${expects[i]}" == "@image "* ]] || continue
+  read -r _ id file <<< "${expects[i]}"
+  [[ "$file" == /* ]] || file="$cwd/$file"
+  [ -f "$file" ] || { echo "check setup: no image file $file"; exit 1; }
+  size=$(stat -c %s "$file")
+  # gzip's trailer holds the CRC-32 of its input, least significant byte first.
+  crc=$(gzip -c "$file" | tail -c 8 | od -An -tx4 -N4 | tr -d ' \n' | tr a-f A-F)
+  expects[i]="QVPlatform: image $id: size $size, crc32 0x$crc"
+done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
