@@ -197,7 +197,7 @@ TEST_F(FrameworkTest, ClearupStopsThenReleasesAndLeavesNoRecord) {
   EXPECT_EQ(1u, platform.Count(QVP_CREATE));
 }
 
-TEST_F(FrameworkTest, StopFromAnotherThreadPassesOneRequestPerWork) {
+TEST_F(FrameworkTest, StopFromAnotherThreadEndsTheWorkAndTheNextWorksStopIsPassedOn) {
   StartUp();
   BOOTMODEOBJ_T* record = Record();
   platform.BlockWork();
@@ -206,8 +206,7 @@ TEST_F(FrameworkTest, StopFromAnotherThreadPassesOneRequestPerWork) {
     int result = -1;
     std::thread worker([&] { result = fw->QVNF_StartOneWork(0, 0, 0); });
     ASSERT_TRUE(platform.WaitForWork());
-    EXPECT_EQ(0, fw->QVNF_StopOneWork());
-    EXPECT_EQ(0, fw->QVNF_StopOneWork());
+    EXPECT_EQ(0, fw->QVNF_StopOneWork());  // ends the work: StartWork waits for StopWork
     worker.join();
     EXPECT_EQ(0, result);
     EXPECT_EQ(static_cast<size_t>(work), platform.Count(QVP_STOP_WORK));
