@@ -329,6 +329,10 @@ TEST(FrameworkWithoutLog, EveryOperationWorksAndWritesNoLine) {
   std::vector<int> expected = RunEveryOperation(fw, &observer);
   ASSERT_FALSE(log.Lines().empty());
   std::vector<int32_t> opsWithLog = platform.Ops();
+  // Only the two line slots of the log, and no reserved slot of the platform or observer, are used.
+  EXPECT_EQ(0, log.OtherCalls());
+  EXPECT_EQ(0u, platform.Count(QVP_RESERVED_SLOT));
+  EXPECT_EQ(0, observer.otherCalls);
 
   platform.Forget();
   BootModeCreateParam noLog{};
