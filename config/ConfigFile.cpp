@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "NodeText.h"
 #include "Numbers.h"
+#include "ProductGroups.h"
 #include "Records.h"
 #include "Text.h"
 #include "XmlText.h"
@@ -140,17 +141,22 @@ ProductStep CXmlConfigParse::ReadProduct(const _tagXMLNode& product, const std::
   BuildTime.clear();
   for (char16_t unit : buildTime) BuildTime.push_back(static_cast<uint8_t>(unit & 0xFF));
 
-  // NV backup, chips, transceivers and special strings are read here, in that order.
+  // A group that runs out of memory ends the file's load with 0; the product keeps what it has.
+  if (!ReadNvBackup(product, *record) || !ReadChips(product, *record) ||
+      !ReadTransceivers(product, *record) || !ReadSpecialStrings(product, *record))
+    return ProductStep::EndWithFailure;
 
   ReadCompareList(product);
 
-  // Partitions are read here.
+  if (!ReadPartitions(product, *record)) return ProductStep::EndWithFailure;
 
   ReadSignature(EmmcSignature, u"signature_emmc", u"part");
   ReadSignature(UfsSignature, u"signature_ufs", u"part");
 
-  // The extension table is read here; an outcome other than ProductStep::GoOn is returned at once,
-  // leaving the product registered without scheme files.
+  // An outcome other than GoOn is returned at once, leaving the product registered without
+  // scheme files.
+  const ProductStep table = ReadExtTable(product, *record);
+  if (table != ProductStep::GoOn) return table;
 
   ReadSchemeFiles(Root, schemeName, *record);
   return ProductStep::GoOn;
