@@ -17,18 +17,20 @@ namespace {
 
 const char kTag[] = "QVPlatform";
 
-uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
-  static uint32_t table[256];
-  static bool ready = false;
-  if (!ready) {
+struct Crc32Table {
+  uint32_t entry[256];
+  Crc32Table() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      entry[i] = c;
     }
-    ready = true;
   }
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+};
+
+uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
+  static const Crc32Table table;  // built once, safely, by the first work of any thread
+  for (size_t i = 0; i < size; ++i) crc = table.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
