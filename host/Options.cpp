@@ -68,7 +68,7 @@ const wchar_t* UsageText() {
       L"  --spec-file-type <t>   QVNF_SPEC_FILE_TYPE\n"
       L"  --compare <name=value> add an item to QVNF_COMPARE_SOFTWARE (repeatable)\n"
       L"  --work <a,b,c>         the three values of QVNF_StartOneWork (default 0,0,0)\n"
-      L"  --stop-after <ms>      ask the work to stop after ms milliseconds, as Ctrl+C does\n"
+      L"  --stop-after <ms>      act as Ctrl+C after ms milliseconds\n"
       L"\n"
       L"Ctrl+C during a work asks the platform to stop it.\n"
       L"Exit codes: 0 done, 1 usage, 2 configuration missing or unreadable, 3 unknown product,\n"

@@ -9,7 +9,7 @@
 #include "Console.h"
 #include "HostLog.h"
 #include "HostObserver.h"
-#include "IQVNFramework.h"
+#include "QVNFrame.h"
 #include "Options.h"
 
 using namespace host;
@@ -45,9 +45,10 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   return TRUE;
 }
 
+// --stop-after: after the delay, the same call the system makes on Ctrl+C, on a thread of its own.
 DWORD WINAPI StopTimer(LPVOID milliseconds) {
   Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
-  RequestStop(L"stop timer");
+  OnConsoleControl(CTRL_C_EVENT);
   return 0;
 }
 

@@ -1,10 +1,11 @@
 #!/bin/bash
 # Installs the Windows build into a fresh directory and checks what a host developer gets:
-#   check-install.sh <build dir> <install dir> <header>...
+#   check-install.sh <wine-run.sh> <build dir> <install dir> <header>...
 set -u
-build=$1
-prefix=$2
-shift 2
+wine_run=$1
+build=$2
+prefix=$3
+shift 3
 rm -rf "$prefix"
 if ! cmake --install "$build" --prefix "$prefix" >/dev/null; then
   echo "FAIL: cmake --install $build did not succeed"
@@ -33,6 +34,32 @@ for lib in lib/libQVNFrame.dll.a lib/QVNFrame.lib; do
   syms=$(llvm-nm "$prefix/$lib" 2>/dev/null | awk '$2 == "I" && $3 ~ /^__imp__/ {print $3}' | sort | tr '\n' ' ')
   [ "$syms" = "__imp__CreateQVNFramework __imp__CreateXmlConfigParse " ] ||
     fail "$lib imports [$syms], expected [__imp__CreateQVNFramework __imp__CreateXmlConfigParse ]"
+done
+
+# A host built against the install tree alone links and runs, for MinGW and for the Microsoft ABI.
+src=$(dirname "$0")/link_host.cpp
+mingw_lib=/usr/i686-w64-mingw32/lib
+if i686-w64-mingw32-g++-posix -std=c++17 -static -I"$prefix/include" "$src" -L"$prefix/lib" -lQVNFrame \
+     -o "$prefix/bin/link_host_mingw.exe"; then
+  :
+else
+  fail "the MinGW host does not build against include/ and lib/libQVNFrame.dll.a"
+fi
+if clang++ --target=i686-pc-windows-msvc -std=c++17 -O2 -ffreestanding -nostdlibinc -fno-exceptions \
+     -fno-rtti -fno-stack-protector -mno-stack-arg-probe -I"$prefix/include" -c "$src" \
+     -o "$prefix/link_host_msvc.obj" &&
+   lld-link /nologo /safeseh:no /nodefaultlib /subsystem:console /entry:link_host_entry \
+     /out:"$prefix/bin/link_host_msvc.exe" "$prefix/link_host_msvc.obj" "$prefix/lib/QVNFrame.lib" \
+     "$mingw_lib/libkernel32.a"; then
+  :
+else
+  fail "the MSVC-ABI host does not build against include/ and lib/QVNFrame.lib"
+fi
+for exe in link_host_mingw.exe link_host_msvc.exe; do
+  [ -f "$prefix/bin/$exe" ] || continue
+  (cd "$prefix/bin" && "$wine_run" "./$exe")
+  code=$?
+  [ $code -eq 0 ] || fail "$exe ended with $code (10-11 parser, 20-23 framework, else not started)"
 done
 
 [ $failed -eq 0 ] && echo "PASS: install tree in $prefix"
