@@ -184,8 +184,10 @@ const QVN_WCHAR* CXmlConfigParse::GetProductConfigFile(const QVN_WCHAR* name) {
     if (!name) return nullptr;
     auto found = ConfigFileMap.find(FromHost(name));
     if (found == ConfigFileMap.end()) return nullptr;
-    HostString path = ToHost(found->second);
-    shared.swap(path);
+    // Assigned in place: the storage is kept whenever the new path fits in it.
+    const std::u16string& path = found->second;
+    shared.resize(path.size());
+    for (size_t i = 0; i < path.size(); ++i) shared[i] = static_cast<QVN_WCHAR>(path[i]);
     return shared.c_str();
   } catch (...) {
     return nullptr;
