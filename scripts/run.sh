@@ -6,15 +6,19 @@
 #   scripts/run.sh [product] [extra host options...]
 #
 # The product defaults to QV9863A_Base; see examples/README.md for the others.
+# QVN_RUN_SKIP_BUILD=1 runs an existing build (QVN_BUILD_DIR, default build/win) as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+build=${QVN_BUILD_DIR:-$root/build/win}
 
-scripts/install-deps.sh
-QVN_SKIP_NATIVE=1 scripts/build.sh
+if [ "${QVN_RUN_SKIP_BUILD:-0}" != 1 ]; then
+  scripts/install-deps.sh
+  QVN_SKIP_NATIVE=1 scripts/build.sh
+fi
 
-host=build/win/bin/qvnhost.exe
-if [ ! -f "$host" ] || [ ! -f build/win/bin/QVNFrame.dll ]; then
+host=$build/bin/qvnhost.exe
+if [ ! -f "$host" ] || [ ! -f "$build/bin/QVNFrame.dll" ]; then
   cat <<'USAGE'
 The sample host is not built yet (build/win/bin/qvnhost.exe and QVNFrame.dll).
 Once it is, this command runs:
@@ -24,7 +28,7 @@ USAGE
   exit 0
 fi
 
-images=build/win/example-images
+images=$build/example-images
 examples/make-images.sh "$images" >/dev/null
 
 product=${1:-QV9863A_Base}
@@ -45,9 +49,10 @@ case "$product" in
     exit 1 ;;
 esac
 
+echo "Main job: the sample host downloads $product to the simulated device, from start-up to release."
 # The host runs in the image directory, so the image names are its relative paths.
 cd "$images"
-exec "$root/build/win/wine-run.sh" "$root/$host" \
+exec "$build/wine-run.sh" "$host" \
   --config "$root/examples/config/QVNConfig.xml" \
   --special "$root/examples/special/QVNSpecial.xml" \
   --projects "$root/examples/lists/ProjectList.xml" \

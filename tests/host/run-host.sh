@@ -1,6 +1,6 @@
 #!/bin/bash
-# Runs the sample host once under Wine and checks what it did:
-#   run-host.sh <wine-run.sh> <qvnhost.exe> [checks...] -- <host arguments...>
+# Runs a command once (the sample host under Wine, or the main-job script) and checks what it did:
+#   run-host.sh [checks...] -- <command> <arguments...>
 # Checks:
 #   --cwd <dir>            run the host in this directory
 #   --env NAME=VALUE       set a variable for the run
@@ -11,9 +11,6 @@
 #   --empty-image <id>     the platform's report of a record without data (size 0)
 #   --reject <text>        no line may hold this text
 set -u
-wine_run=$1
-host=$2
-shift 2
 
 cwd=.
 want_exit=0
@@ -48,7 +45,7 @@ done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-(cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} "$wine_run" "$host" "$@") >"$out" 2>&1
+(cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} "$@") >"$out" 2>&1
 got_exit=$?
 log=$(tr -d '\r' < "$out")
 echo "$log"
