@@ -5,7 +5,9 @@
 // readers uses, so that a chosen allocation can be made to fail.
 #include "ProductGroups.h"
 
+#include "ConfigTestSupport.h"
 #include "GroupTestUtil.h"
+#include "XmlConfigParse.h"
 
 #include <new>
 
@@ -13,9 +15,13 @@ namespace {
 
 // Number of record allocations still to succeed before one fails; negative: none fails.
 int g_allocationsBeforeFailure = -1;
+// Size in bytes of the allocations that fail; 0: none fails by its size.
+std::size_t g_failingSize = 0;
 
 void* Allocate(std::size_t size, bool array) noexcept
 {
+    if (g_failingSize != 0 && size == g_failingSize)
+        return nullptr;
     if (g_allocationsBeforeFailure == 0) {
         g_allocationsBeforeFailure = -1;
         return nullptr;
@@ -42,8 +48,15 @@ namespace {
 // Makes the record allocation with this 0-based number fail, counting from now.
 void FailAllocation(int number) { g_allocationsBeforeFailure = number; }
 
+// Makes every record allocation of exactly this many bytes fail.
+void FailAllocationsOfSize(std::size_t size) { g_failingSize = size; }
+
 struct Disarm {
-    ~Disarm() { g_allocationsBeforeFailure = -1; }
+    ~Disarm()
+    {
+        g_allocationsBeforeFailure = -1;
+        g_failingSize = 0;
+    }
 };
 
 const char kFullProduct[] =
@@ -175,6 +188,71 @@ TEST(AllocFailTest, SpecialStringsAtEveryAllocation)
     }
     // 6 strings, 15 linked files, their list records and the storage growth: far more than 20.
     EXPECT_GT(failing, 20);
+}
+
+// Through the loader: the table's partition array fails, so the load ends with 0, the product
+// stays registered under its key with an emptied record, and the products after it are not read.
+// Seven partitions make an array size that nothing else of the file asks for.
+TEST(AllocFailTest, LoaderKeepsTheEmptiedProductAndStops)
+{
+    std::string partitions;
+    for (int i = 0; i < 7; ++i)
+        partitions += "<Partition id='p" + std::to_string(i) + "'/>";
+    cfgtest::TempDir dir;
+    std::u16string path = dir.Write(u"QVNConfig.xml", cfgtest::ConfigXml(
+        cfgtest::ProductXml("A", "<Chips enable='1'><ChipItem/></Chips>") +
+        cfgtest::ProductXml("P", "<NVBackup backup='1'><NVItem/></NVBackup><Partitions unit='1'><Partition/>"
+                                 "</Partitions><SpecialStrings enable='1'><SString><LinkedFile/></SString>"
+                                 "</SpecialStrings><ExtTable><PartitionType>" + partitions +
+                                 "</PartitionType></ExtTable>") +
+        cfgtest::ProductXml("Q")));
+    cfgtest::HostString hostPath = cfgtest::H(path);
+
+    Disarm disarm;
+    CXmlConfigParse parser;
+    FailAllocationsOfSize(7 * sizeof(EXT_PARTITION));
+    EXPECT_EQ(0, parser.LoadConfig(hostPath.c_str(), 0));
+    FailAllocationsOfSize(0);
+    PRODUCT_INFO_T* a = parser.GetProductInfo(cfgtest::H(u"FWB_A").c_str());
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(1, a->ChipCount);
+    PRODUCT_INFO_T* p = parser.GetProductInfo(cfgtest::H(u"FWB_P").c_str());
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(AllZero(p, sizeof(*p)));
+    EXPECT_EQ(nullptr, parser.GetProductInfo(cfgtest::H(u"FWB_Q").c_str()));
+
+    // A second load of the same file, with memory, replaces the emptied record.
+    EXPECT_EQ(1, parser.LoadConfig(hostPath.c_str(), 0));
+    p = parser.GetProductInfo(cfgtest::H(u"FWB_P").c_str());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(7u * 152u, p->ExtTableBytes);
+    EXPECT_NE(nullptr, parser.GetProductInfo(cfgtest::H(u"FWB_Q").c_str()));
+}
+
+// A group's array failing inside the loader ends the load with 0 and keeps the product as far as
+// it was read: eleven chips make an array size of their own.
+TEST(AllocFailTest, LoaderEndsOnAGroupFailure)
+{
+    std::string chips;
+    for (int i = 0; i < 11; ++i)
+        chips += "<ChipItem id='0x1'/>";
+    cfgtest::TempDir dir;
+    std::u16string path = dir.Write(u"QVNConfig.xml", cfgtest::ConfigXml(
+        cfgtest::ProductXml("P", "<NVBackup backup='1'><NVItem/></NVBackup><Chips enable='1'>" + chips +
+                                     "</Chips><Partitions unit='1'/>") +
+        cfgtest::ProductXml("Q")));
+    Disarm disarm;
+    CXmlConfigParse parser;
+    FailAllocationsOfSize(11 * sizeof(CHIP_ITEM));
+    EXPECT_EQ(0, parser.LoadConfig(cfgtest::H(path).c_str(), 0));
+    PRODUCT_INFO_T* p = parser.GetProductInfo(cfgtest::H(u"FWB_P").c_str());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(1, p->NvItemCount);
+    EXPECT_EQ(1, p->ChipsEnable);
+    EXPECT_EQ(0, p->ChipCount);
+    EXPECT_EQ(nullptr, Ptr(p->ChipList));
+    EXPECT_EQ(0, p->PartitionUnit);  // not reached
+    EXPECT_EQ(nullptr, parser.GetProductInfo(cfgtest::H(u"FWB_Q").c_str()));
 }
 
 }  // namespace
