@@ -586,7 +586,11 @@ void check_one_download(IQVNFramework *fw, BootModeCreateParam *param)
     platform->SetResult(QVP_START_WORK, 5);
     rt::check_int("second work: the platform's result", SLOT_CALL("slot 2", fw->QVNF_StartOneWork(1, 2, 3)), 5);
     host_log.clear();
-    calls_seen += 2 + 7;  // the two flags and the named properties, checked above
+    next_call("second work: repartition flag", QVP_SET_NAND_REPARTITION_FLAG, &call);
+    next_call("second work: read-flash flag", QVP_SET_READ_FLASH_BEFORE_REPARTITION, &call);
+    for (const auto &n : named)
+        if (next_call("second work: named property", QVP_SET_PROPERTY, &call))
+            rt::check_wstr("second work: named property key", call.Text, n.key);
     if (next_call("second work: StartWork without asking the packet length", QVP_START_WORK, &call))
         rt::check_true("second work: StartWork values", call.Work[0] == 1 && call.Work[1] == 2 && call.Work[2] == 3);
     expect_no_more_calls("second work: no wait time after a failed work");
