@@ -5,8 +5,6 @@
 #include <stddef.h>
 #include <wchar.h>
 
-#include <string>
-
 namespace field_text {
 
 // Units before the first zero, at most width.
@@ -17,9 +15,6 @@ inline size_t Length(const wchar_t* field, size_t width) {
 }
 
 // dst (width units) = the text of src (at most srcWidth units), cut to width - 1 units, then a zero.
-// The field's text as a string, read only within the field.
-inline std::wstring Text(const wchar_t* field, size_t width) { return std::wstring(field, Length(field, width)); }
-
 inline void Copy(wchar_t* dst, size_t width, const wchar_t* src, size_t srcWidth) {
   if (width == 0) return;
   size_t n = src ? Length(src, srcWidth) : 0;
@@ -27,6 +22,14 @@ inline void Copy(wchar_t* dst, size_t width, const wchar_t* src, size_t srcWidth
   for (size_t i = 0; i < n; ++i) dst[i] = src[i];
   dst[n] = 0;
 }
+
+// A zero-terminated copy of a field's text on the stack, for formatting it without allocating.
+template <size_t Width>
+struct Terminated {
+  explicit Terminated(const wchar_t* field) { Copy(text, Width, field, Width); }
+  const wchar_t* c_str() const { return text; }
+  wchar_t text[Width];
+};
 
 inline wchar_t FoldAZ(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 

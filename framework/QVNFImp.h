@@ -39,9 +39,11 @@ class CQVNFImp : public IQVNFramework, public CTr {
   int InitQVFiles();
   void QVFileInfoDefault(QVFileInfo* record, int32_t row, uint32_t chipsFlag);
   void ClearQVFiles();
-  // Pairing helpers: one OnFilePrepare call (false after a failure, the file set then cleared),
+  // Pairing helpers: the pairing itself (InitQVFiles without its scope and its clean-up after an
+  // exception), one OnFilePrepare call (false after a failure, the file set then cleared),
   // adding the observer's records (false at a dump-log record when asked to stop there), adding
   // one record with its ownership entry, and freeing the configured file copies.
+  int PairQVFiles();
   bool AskObserver(const wchar_t* path, FILE_INFO* info, std::vector<QVFileInfo>& records, uint32_t& count,
                    int32_t& handled);
   bool AddObserverRecords(const std::vector<QVFileInfo>& records, uint32_t count, bool stopAtDumpLog);

@@ -36,6 +36,16 @@ bool IsDumpLogRecord(const QVFileInfo& record) {
 
 int CQVNFImp::InitQVFiles() {
   CTrFuncScope scope(this, L"InitQVFiles", nullptr);
+  try {
+    return PairQVFiles();
+  } catch (...) {
+    // Out of memory part-way: nothing of the half-made file set is kept.
+    ClearQVFiles();
+    return 0;
+  }
+}
+
+int CQVNFImp::PairQVFiles() {
   if (InputCount == 0) return 1;
 
   CXmlConfigParse parser;
@@ -128,8 +138,8 @@ bool CQVNFImp::AskObserver(const wchar_t* path, FILE_INFO* info, std::vector<QVF
 bool CQVNFImp::AddObserverRecords(const std::vector<QVFileInfo>& records, uint32_t count, bool stopAtDumpLog) {
   for (uint32_t k = 0; k < count; ++k) {
     const QVFileInfo& record = records[k];
-    PrintW(TRACE_INFO, L"QVFileInfoAdd( FileID: %s; FileType: %s  )", field_text::Text(record.FileID, 260).c_str(),
-           field_text::Text(record.FileType, 260).c_str());
+    PrintW(TRACE_INFO, L"QVFileInfoAdd( FileID: %s; FileType: %s  )", field_text::Terminated<260>(record.FileID).c_str(),
+           field_text::Terminated<260>(record.FileType).c_str());
     AppendRecord(record);
     if (stopAtDumpLog && IsDumpLogRecord(record)) return false;
   }

@@ -91,7 +91,7 @@ int CQVNFImp::InitBootFileInfo() {
   for (uint32_t i = 0; i < RecordCount; ++i) {
     if (!array[i].LoadFromFile) continue;
     if (!LoadQVFileInfo(&array[i])) {
-      PrintW(TRACE_ERROR, L"[DL3042]Load QVFile[%s] failed", field_text::Text(array[i].FileID, 260).c_str());
+      PrintW(TRACE_ERROR, L"[DL3042]Load QVFile[%s] failed", field_text::Terminated<260>(array[i].FileID).c_str());
       for (uint32_t k = 0; k < i; ++k) FreeQVFileInfo(&array[k], FileInfoOwned[k]);
       free(array);
       return 0;
@@ -113,7 +113,9 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
   if (!record->LoadFromFile) return 1;
   // A missing image is no error: the record keeps its configured size. The path is tested as
   // stored, so a relative path is tested against the current directory.
-  const std::wstring stored = field_text::Text(record->FileName, 260);
+  // Everything that allocates happens before the file is opened.
+  const std::wstring stored(record->FileName, field_text::Length(record->FileName, 260));
+  const field_text::Terminated<260> fileID(record->FileID);
   if (stored.empty() || !PathFileExistsW(stored.c_str())) return 1;
 
   std::wstring path;
@@ -197,7 +199,7 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
   record->LoadFromFile = 0;
 
   PrintW(TRACE_INFO, L"LoadQVFileInfo( FileID: %-20s; CodeSize: 0x%010I64X; CodeOffset: 0x%010I64X; FileName: %s )",
-         field_text::Text(record->FileID, 260).c_str(), record->CodeSize, record->CodeOffset, stored.c_str());
+         fileID.c_str(), record->CodeSize, record->CodeOffset, stored.c_str());
   return 1;
 }
 
