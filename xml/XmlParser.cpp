@@ -200,6 +200,9 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLP
   if (!p) return nullptr;
   if (stopped) return p;
   if (*p == 0) return nullptr;
+  // Inside an element a processing instruction may be followed by the close tag or by text: hand
+  // that back to the element's content loop instead of reading it as the start of an element.
+  if (node.Parent && node.Parent->Type != XML_NODE_DOCUMENT && (*p != u'<' || p[1] == u'/')) return p;
   // Too deep: fail like the failures that record nothing, before the recursion can exhaust the stack.
   if (depth > XML_MAX_DEPTH) return nullptr;
 

@@ -1,0 +1,101 @@
+// Entity table: lookups, decoding and encoding.
+#include <gtest/gtest.h>
+
+#include "XmlEntity.h"
+#include "XmlTestUtil.h"
+
+TEST(XmlEntity, DefaultTableHoldsFiveReferencesInOrder) {
+  const std::vector<_tagXMLEntity>& entries = DefaultXMLEntityTable.Entries();
+  ASSERT_EQ(entries.size(), 5u);
+  const char16_t chars[] = {u'&', u'"', u'\'', u'<', u'>'};
+  const char16_t* refs[] = {u"&amp;", u"&quot;", u"&apos;", u"&lt;", u"&gt;"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(entries[i].Char, chars[i]);
+    EXPECT_EQ(std::u16string(entries[i].Ref), refs[i]);
+    EXPECT_EQ(entries[i].RefLength, static_cast<int32_t>(std::char_traits<char16_t>::length(refs[i])));
+  }
+}
+
+TEST(XmlEntity, Decoding) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* decoded;
+  } cases[] = {
+      {u"a&amp;b", u"a&b"},
+      {u"&amp;&quot;&apos;&lt;&gt;", u"&\"'<>"},
+      {u"&amplt;", u"&amplt;"},       // "&amp" followed by another unit is no reference
+      {u"x&amp", u"x&amp"},           // cut off by the end of the text
+      {u"&AMP;&Lt;", u"&AMP;&Lt;"},   // exact case only
+      {u"&#60;&#x3C;", u"&#60;&#x3C;"},  // no numeric references
+      {u"&amp;lt;", u"&lt;"},         // one pass: a produced "&" is not looked at again
+      {u"& &;&&lt;", u"& &;&<"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultXMLEntityTable.DecodeEntities(c.text), std::u16string(c.decoded)) << Narrow(c.text);
+    EXPECT_EQ(DecodeEntitiesDefault(c.text), std::u16string(c.decoded));
+    std::u16string inPlace = c.text;
+    DefaultXMLEntityTable.DecodeInPlace(inPlace);
+    EXPECT_EQ(inPlace, std::u16string(c.decoded)) << Narrow(c.text);
+  }
+  EXPECT_EQ(DefaultXMLEntityTable.DecodeEntities(nullptr), u"");
+}
+
+TEST(XmlEntity, EncodingAndRoundTrip) {
+  EXPECT_EQ(DefaultXMLEntityTable.EncodeEntities(u"a<b"), u"a&lt;b");
+  EXPECT_EQ(EncodeEntitiesDefault(u"plain text"), u"plain text");
+  EXPECT_EQ(DefaultXMLEntityTable.EncodeEntities(u"&\"'<>"), u"&amp;&quot;&apos;&lt;&gt;");
+  EXPECT_EQ(DefaultXMLEntityTable.EncodeEntities(nullptr), u"");
+  EXPECT_EQ(DefaultXMLEntityTable.CountEncodable(u"a<b>&c"), 3);
+  EXPECT_EQ(DefaultXMLEntityTable.CountEncodable(nullptr), 0);
+  const char16_t* texts[] = {u"", u"x", u"&amp;", u"<<>>", u"a&b\"c'd<e>f", u"&lt;&", u"\u00E9&\u3000"};
+  for (const char16_t* text : texts) {
+    std::u16string encoded = DefaultXMLEntityTable.EncodeEntities(text);
+    EXPECT_EQ(DefaultXMLEntityTable.DecodeEntities(encoded.c_str()), std::u16string(text)) << Narrow(text);
+    std::u16string appended = u"[";
+    DefaultXMLEntityTable.AppendEncoded(text, text + std::char_traits<char16_t>::length(text), appended);
+    EXPECT_EQ(appended, u"[" + encoded);
+  }
+}
+
+TEST(XmlEntity, IntoFormsStopAtCapacity) {
+  // The capacity is tested before each unit of the text; a reference is written whole.
+  char16_t out[32];
+  EXPECT_EQ(DefaultXMLEntityTable.EncodeEntitiesInto(u"<<<", out, 1), 4);
+  EXPECT_EQ(std::u16string(out), u"&lt;");
+  EXPECT_EQ(DefaultXMLEntityTable.EncodeEntitiesInto(u"ab<", out, 2), 2);
+  EXPECT_EQ(std::u16string(out), u"ab");
+  EXPECT_EQ(DefaultXMLEntityTable.DecodeEntitiesInto(u"&lt;&gt;x", out, 2), 2);
+  EXPECT_EQ(std::u16string(out), u"<>");
+  out[0] = u'#';
+  EXPECT_EQ(DefaultXMLEntityTable.DecodeEntitiesInto(nullptr, out, 5), 0);
+  EXPECT_EQ(out[0], 0);
+  out[0] = u'#';
+  EXPECT_EQ(DefaultXMLEntityTable.EncodeEntitiesInto(nullptr, out, 5), 0);
+  EXPECT_EQ(out[0], 0);
+}
+
+TEST(XmlEntity, OwnTablesFollowTheirOrder) {
+  const _tagXMLEntity entries[] = {
+      {u'x', u"&ex;", 4},
+      {u'x', u"&x;", 3},         // same character: the first entry encodes it
+      {u'\u00A9', u"&copy;", 6},
+      {u'y', u"", 0},            // an empty reference never matches when decoding
+  };
+  XMLEntityTable table(entries, 4);
+  EXPECT_EQ(table.EncodeEntities(u"x\u00A9"), u"&ex;&copy;");
+  EXPECT_EQ(table.DecodeEntities(u"&x;&ex;&copy;&amp;"), u"xx\u00A9&amp;");
+  ASSERT_NE(table.EntityForChar(u'\u00A9'), nullptr);
+  EXPECT_EQ(table.EntityForChar(u'&'), nullptr);
+  EXPECT_EQ(table.EntityForRef(u"&copy"), nullptr);
+  EXPECT_EQ(table.DecodeEntities(u"ab"), u"ab");
+  // Only the first `count` entries are taken.
+  XMLEntityTable first(entries, 1);
+  EXPECT_EQ(first.Entries().size(), 1u);
+  EXPECT_EQ(first.DecodeEntities(u"&x;"), u"&x;");
+  XMLEntityTable none(entries, 0);
+  XMLEntityTable negative(entries, -3);
+  EXPECT_TRUE(none.Entries().empty());
+  EXPECT_TRUE(negative.Entries().empty());
+  EXPECT_EQ(negative.EncodeEntities(u"<x>"), u"<x>");
+}
