@@ -53,7 +53,7 @@ const wchar_t* UsageText() {
       L"  --config <file>        main configuration file; its directory's XML files are read too\n"
       L"  --special <file>       special configuration file (its products: FWB_<name>)\n"
       L"  --product <name>       the product to download\n"
-      L"  --list                 list the products and their files, then end\n"
+      L"  --list                 list the products with their records and files, then end\n"
       L"  --projects <file>      show the entries of a project list file\n"
       L"  --preloads <file>      show the entries of a preload list file\n"
       L"  --dll <file>           QVNFrame.dll to load (default: the one beside qvnhost.exe)\n"

@@ -11,6 +11,7 @@
 #include "HostObserver.h"
 #include "QVNFrame.h"
 #include "Options.h"
+#include "ProductDetails.h"
 
 using namespace host;
 
@@ -96,6 +97,7 @@ void ListProducts(const Catalogue& catalogue, bool withFiles) {
     Say(L"  %-20s %2u image path(s)  %s  [%s]", entry.name.c_str(), static_cast<unsigned>(rows.size()),
         product->ProductComment, entry.file.c_str());
     if (!withFiles) continue;
+    ShowProductDetails(*product);
     for (size_t i = 0; i < rows.size(); ++i) {
       const FILE_INFO& file = *rows[i];
       Say(L"      %2u %-14s %-12s flag %d group %d  %s", static_cast<unsigned>(i + 1), file.ID,
