@@ -29,9 +29,10 @@ if ! "$objdump" -p "$prefix/bin/QVNFrame.dll" | grep -q "Resource Directory \[.r
   fail "QVNFrame.dll has no resource directory"
 fi
 
-# Both import libraries name exactly the two exports, as i386 hosts link them.
+# Both import libraries name exactly the two exports, as i386 hosts link them (llvm-nm lists the
+# members of GNU import libraries as "I", those of short-format ones from llvm-dlltool as "T").
 for lib in lib/libQVNFrame.dll.a lib/QVNFrame.lib; do
-  syms=$(llvm-nm "$prefix/$lib" 2>/dev/null | awk '$2 == "I" && $3 ~ /^__imp__/ {print $3}' | sort | tr '\n' ' ')
+  syms=$(llvm-nm "$prefix/$lib" 2>/dev/null | awk '($2 == "I" || $2 == "T") && $3 ~ /^__imp__/ {print $3}' | sort | tr '\n' ' ')
   [ "$syms" = "__imp__CreateQVNFramework __imp__CreateXmlConfigParse " ] ||
     fail "$lib imports [$syms], expected [__imp__CreateQVNFramework __imp__CreateXmlConfigParse ]"
 done
