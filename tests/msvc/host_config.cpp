@@ -41,9 +41,8 @@ enum {
     kGetBuildTime,
 };
 
-// The configuration: two products, a scheme with two files, the root's signatures. The element
-// groups (NV backup, chips, radio, special strings, partitions, extension table) are read by
-// the second part of this host.
+// The configuration: two products, a scheme with two files, the root's signatures; the first
+// product also has the element groups that host_config_groups.cpp reads.
 const char config_text[] =
     "<?xml version=\"1.0\"?>\r\n"
     "<HostConfig>\r\n"
@@ -286,10 +285,8 @@ void run_config_host(HMODULE dll)
                    SLOT_CALL("slot 0", call_slot<int32_t>(p, kLoadConfig, static_cast<const wchar_t *>(path), 0)) != 0);
     check_queries(parser, path);
     check_products(parser);
-#ifdef QVN_HOST_CONFIG_GROUPS
     check_config_groups(parser);
     check_list_files(parser);
-#endif
 
     // Directory mode through the header: the main file alone, names as written.
     rt::check_true("LoadConfig directory mode (header)", parser->LoadConfig(path, 1) != 0);
