@@ -60,17 +60,22 @@ void ReadFile(CXmlConfigParse& parser, const _tagXMLNode& file, FILE_INFO& recor
 
 }  // namespace
 
+const _tagXMLNode* CXmlConfigParse::FindScheme(const _tagXMLNode& root,
+                                              const std::u16string& schemeName) {
+  if (schemeIndexRoot_ != &root) {
+    schemeIndex_.clear();
+    if (const _tagXMLNode* list = root.FindChild(u"SchemeList"))
+      for (const _tagXMLNode* scheme : list->ChildrenNamed(u"Scheme"))
+        schemeIndex_.emplace(AttributeText(*scheme, u"name"), scheme);  // the first of a name stays
+    schemeIndexRoot_ = &root;
+  }
+  auto found = schemeIndex_.find(schemeName);
+  return found == schemeIndex_.end() ? nullptr : found->second;
+}
+
 void CXmlConfigParse::ReadSchemeFiles(const _tagXMLNode& root, const std::u16string& schemeName,
                                       PRODUCT_INFO_T& record) {
-  const _tagXMLNode* list = root.FindChild(u"SchemeList");
-  if (!list) return;
-  const _tagXMLNode* scheme = nullptr;
-  for (const _tagXMLNode* candidate : list->ChildrenNamed(u"Scheme")) {
-    if (AttributeText(*candidate, u"name") == schemeName) {
-      scheme = candidate;
-      break;
-    }
-  }
+  const _tagXMLNode* scheme = FindScheme(root, schemeName);
   if (!scheme) return;
   const XMLNodeList files = scheme->ChildrenNamed(u"File");
   if (files.empty()) return;

@@ -124,6 +124,8 @@ bool CXmlConfigParse::OpenXmlFile(const std::u16string& path) {
   }
   const std::u16string text = os::WidenAnsi(bytes);
   bytes = std::string();
+  schemeIndex_.clear();
+  schemeIndexRoot_ = nullptr;
   const char16_t* end = Root.ParseElement(text.c_str(), &DefaultXMLParseContext);
   return end && *end;
 }
@@ -141,7 +143,11 @@ void CXmlConfigParse::ClearProducts() {
   ConfigFileMap.clear();
 }
 
-void CXmlConfigParse::ClearDom() { Root.Clear(); }
+void CXmlConfigParse::ClearDom() {
+  schemeIndex_.clear();
+  schemeIndexRoot_ = nullptr;
+  Root.Clear();
+}
 
 void CXmlConfigParse::Release() {
   // The destructor clears the products.

@@ -89,6 +89,14 @@ private:
   // Creates and registers a zeroed record under name; null (nothing registered) without memory.
   PRODUCT_INFO_T* RegisterProduct(const std::u16string& name, const std::u16string& path);
   void ReadCompareList(const _tagXMLNode& product);
+  // The scheme of that name in root's first "SchemeList" (the first one of the name), or null.
+  const _tagXMLNode* FindScheme(const _tagXMLNode& root, const std::u16string& schemeName);
+
+  // The schemes of the file in Root by name, built when its first product looks for its scheme,
+  // so that finding a scheme does not grow with the number of schemes. Forgotten whenever Root
+  // is parsed again or emptied.
+  std::unordered_map<std::u16string_view, const _tagXMLNode*> schemeIndex_;
+  const _tagXMLNode* schemeIndexRoot_ = nullptr;
 };
 
 // Cuts text at every separator, trims each piece (wide space test) and keeps the pieces that are
