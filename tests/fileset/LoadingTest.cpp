@@ -353,33 +353,43 @@ std::wstring LibraryDir() {
   return dll.substr(0, dll.find_last_of(L'\\') + 1);
 }
 
+// Writes `size` pattern bytes at dir\sub\name, making dir\sub; returns the file's path.
+std::wstring PlaceFile(const std::wstring& dir, const std::wstring& sub, const std::wstring& name, size_t size) {
+  CreateDirectoryW((dir + sub).c_str(), nullptr);
+  const std::wstring path = dir + sub + L"\\" + name;
+  EXPECT_TRUE(sparse_images::WriteWholeFile(path, Pattern(size).data(), size)) << Narrow(path);
+  return path;
+}
+
 TEST_F(FileSetTest, RelativePathsResolveAgainstTheLibraryAfterTheExistenceTest) {
+  // The same relative name under the current directory (C:\, 5 bytes) and beside the library
+  // (77 bytes): the size loaded shows which file was opened.
   const std::wstring sub = L"fileset_rel_" + std::to_wstring(GetCurrentProcessId());
-  const std::wstring libDir = LibraryDir();
+  const std::wstring libDir = LibraryDir(), cwd = L"C:\\";
   ASSERT_FALSE(libDir.empty());
-  const std::wstring besideLib = libDir + sub + L"\\a.bin";
-  CreateDirectoryW((libDir + sub).c_str(), nullptr);
-  ASSERT_TRUE(sparse_images::WriteWholeFile(besideLib, Pattern(77).data(), 77));
-  Write(L"only_here\\b.bin", Pattern(5));
+  const std::wstring besideLib = PlaceFile(libDir, sub, L"a.bin", 77);
+  const std::wstring inCwd = PlaceFile(cwd, sub, L"a.bin", 5);
+  const std::wstring onlyInCwd = PlaceFile(cwd, sub, L"b.bin", 5);
   wchar_t previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(cwd.c_str()));
 
   struct Case {
     const char* what;
-    std::wstring cwd;
     std::wstring path;
     int result;
     uint64_t size;  // CodeSize after loading; 0x777 is the configured size of a skipped image
   } cases[] = {
-      {"beside the library", libDir, sub + L"\\a.bin", 0, 77},
-      {"under the current directory only", dir, L"only_here\\b.bin", QVNF_E_INIT_FILES, 0},
-      {"nowhere", dir, L"nowhere\\c.bin", 0, 0x777},
-      {"a path with two leading backslashes is kept", dir, L"\\\\?\\" + besideLib, 0, 77},
+      {"relative", sub + L"\\a.bin", 0, 77},
+      {"one leading backslash dropped", L"\\" + sub + L"\\a.bin", 0, 77},
+      {"drive-relative kept", L"C:" + sub + L"\\a.bin", 0, 5},
+      {"two leading backslashes kept", L"\\\\?\\" + besideLib, 0, 77},
+      {"under the current directory only", sub + L"\\b.bin", QVNF_E_INIT_FILES, 0},
+      {"nowhere", L"nowhere\\c.bin", 0, 0x777},
   };
   UseConfig({OneFile(L"R")});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(SetCurrentDirectoryW(c.cwd.c_str()));
     EXPECT_EQ(c.result, Startup(L"P", {c.path}));
     if (c.result == 0) {
       const std::vector<QVFileInfo> array = Prepared();
@@ -389,8 +399,9 @@ TEST_F(FileSetTest, RelativePathsResolveAgainstTheLibraryAfterTheExistenceTest) 
     fw->QVNF_Clearup();
   }
   SetCurrentDirectoryW(previous);
-  DeleteFileW(besideLib.c_str());
+  for (const std::wstring& path : {besideLib, inCwd, onlyInCwd}) DeleteFileW(path.c_str());
   RemoveDirectoryW((libDir + sub).c_str());
+  RemoveDirectoryW((cwd + sub).c_str());
 }
 
 TEST_F(FileSetTest, AFailureReleasesWhatEarlierImagesHeldAndALaterStartupLoadsAgain) {
