@@ -1,4 +1,6 @@
 // Start-up, works, stop and clear-up against the stand-in platform, through the interface only.
+#include <windows.h>
+
 #include <thread>
 
 #include "Fixture.h"
@@ -244,6 +246,47 @@ TEST_F(FrameworkTest, ConcurrentStopsDuringOneWorkPassOneRequestOn) {
     worker.join();
     EXPECT_EQ(0u, record->StopFlag);
   }
+}
+
+// A product with one configured image whose path names a directory: pairing succeeds, loading fails.
+TEST_F(FrameworkTest, WorkAfterAFailedLoadingReadsNoArrayAndReportsIt) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring dir = std::wstring(temp) + L"qvn_fw_unloaded\\";
+  const std::wstring config = dir + L"QVNConfig.xml";
+  const std::wstring image = dir + L"image.bin";  // a directory: it cannot be read
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW(image.c_str(), nullptr);
+  const char xml[] =
+      "<?xml version=\"1.0\"?>\n<QVNConfig>\n  <ProductList>\n    <Product name=\"P\">\n"
+      "      <SchemeName>S</SchemeName>\n    </Product>\n  </ProductList>\n  <SchemeList>\n"
+      "    <Scheme name=\"S\">\n      <File><ID>X</ID><Type>bin</Type><Flag>1</Flag><GroupPath>0</GroupPath>"
+      "<Block id=\"p\"><Base>0x0</Base><Size>0x10</Size></Block></File>\n    </Scheme>\n  </SchemeList>\n"
+      "</QVNConfig>\n";
+  HANDLE h = CreateFileW(config.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD written = 0;
+  WriteFile(h, xml, sizeof(xml) - 1, &written, nullptr);
+  CloseHandle(h);
+
+  ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(config.c_str())));
+  ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
+  const wchar_t* paths[] = {image.c_str()};
+  ASSERT_EQ(QVNF_E_INIT_FILES, fw->QVNF_Startup(L"P", paths, 1));
+  BOOTMODEOBJ_T* record = Record();
+  ASSERT_NE(nullptr, record);
+  ASSERT_EQ(nullptr, record->FileInfoArray);
+  platform.Forget();
+  log.Take();
+
+  EXPECT_EQ(QVNF_E_INIT_FILES, fw->QVNF_StartOneWork(0, 0, 0));
+  EXPECT_EQ(Scope(L"QVNF_StartOneWork", {ErrorA(L"QVNF_StartOneWork: the file records are not loaded.")}), log.Take());
+  EXPECT_EQ(0u, platform.Calls().size());
+
+  ASSERT_EQ(0, fw->QVNF_Clearup());
+  RemoveDirectoryW(image.c_str());
+  DeleteFileW(config.c_str());
+  RemoveDirectoryW(dir.c_str());
 }
 
 // After a failed creation nothing calls into the missing object; each operation reports it.
