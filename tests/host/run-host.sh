@@ -10,6 +10,8 @@
 #   --image <id> <file>    the platform's report of image <id>: the size and CRC-32 of <file>
 #   --empty-image <id>     the platform's report of a record without data (size 0)
 #   --reject <text>        no line may hold this text
+#   --ctrl-c-on <text>     run the command on a terminal and type Ctrl+C there once a line holds
+#                          this text
 set -u
 
 cwd=.
@@ -17,6 +19,7 @@ want_exit=0
 expects=()
 rejects=()
 envs=()
+ctrl_c_on=
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case "$1" in
     --cwd) cwd=$2; shift 2 ;;
@@ -26,6 +29,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     --image) expects+=("@image $2 $3"); shift 3 ;;
     --empty-image) expects+=("QVPlatform: image $2: size 0, crc32 0x00000000"); shift 2 ;;
     --reject) rejects+=("$2"); shift 2 ;;
+    --ctrl-c-on) ctrl_c_on=$2; shift 2 ;;
     *) echo "check setup: unknown check $1"; exit 1 ;;
   esac
 done
@@ -45,9 +49,23 @@ done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-(cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} "$@") >"$out" 2>&1
-got_exit=$?
-log=$(tr -d '\r' < "$out")
+if [ -z "$ctrl_c_on" ]; then
+  (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} "$@") >"$out" 2>&1
+  got_exit=$?
+else
+  # script(1) gives the command a terminal; Ctrl+C typed there reaches it as on a console. The
+  # typist keeps the terminal open until the command has ended.
+  command_line=$(printf '%q ' "$@")
+  {
+    for ((i = 0; i < 1200; i++)); do grep -qF -- "$ctrl_c_on" "$out" && break; sleep 0.1; done
+    printf '\003'
+    for ((i = 0; i < 1200; i++)); do grep -qF -- "host: exit code" "$out" && break; sleep 0.1; done
+    sleep 1
+  } | (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} script -qfec "$command_line" /dev/null) >"$out" 2>&1
+  got_exit=${PIPESTATUS[1]}
+fi
+# Terminal output carries carriage returns and escape sequences.
+log=$(tr -d '\r' < "$out" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')
 echo "$log"
 echo "----"
 
