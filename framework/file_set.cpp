@@ -47,6 +47,7 @@ int CQVNFImp::InitQVFiles() {
 
 int CQVNFImp::PairQVFiles() {
   if (InputCount == 0) return 1;
+  if (InputPaths.size() < InputCount) InputPaths.resize(InputCount);  // one path per row, always
 
   CXmlConfigParse parser;
   if (SearchFinds(QVNConfigFile) && !parser.LoadConfig(QVNConfigFile.c_str(), TRUE)) {

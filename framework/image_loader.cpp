@@ -111,11 +111,11 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
     return 0;
   }
   if (!record->LoadFromFile) return 1;
-  // A missing image is no error: the record keeps its configured size. The path is tested as
-  // stored, so a relative path is tested against the current directory.
   // Everything that allocates happens before the file is opened.
   const std::wstring stored(record->FileName, field_text::Length(record->FileName, 260));
   const field_text::Terminated<260> fileID(record->FileID);
+  // A missing image is no error: the record keeps its configured size. The path is tested as
+  // stored, so a relative path is tested against the current directory.
   if (stored.empty() || !PathFileExistsW(stored.c_str())) return 1;
 
   std::wstring path;
