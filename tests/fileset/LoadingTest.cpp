@@ -252,6 +252,15 @@ TEST_F(FileSetTest, ImagesOf4GiBOrMoreStayOpenAsType64AndAreNeverReadIntoMemory)
   EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {huge}));
   EXPECT_EQ((std::vector<LogLine>{Dl3042(L"NV_BIG"), kLoadFailed}), Errors(log.Lines()));
   EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), WriteOpenError(huge));
+
+  // Just under 4 GiB is taken into memory if it can be: a 32-bit process has no room for it.
+  fw->QVNF_Clearup();
+  const std::wstring almost = WriteHuge(L"almost4g.bin", k4GiB - 0x100);
+  log.Clear();
+  EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {almost}));
+  EXPECT_EQ((std::vector<LogLine>{ErrorW(L"LoadQVFileInfo: memory is not enough."), Dl3042(L"NV_BIG"), kLoadFailed}),
+            Errors(log.Lines()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), WriteOpenError(almost));
 }
 
 TEST_F(FileSetTest, AnEmptyImageForMemoryLoadsWithNoBytes) {
