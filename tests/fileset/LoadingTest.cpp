@@ -301,6 +301,38 @@ TEST_F(FileSetTest, UnreadableImagesFailTheStartupWithoutAMessageOfTheirOwn) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), WriteOpenError(small));
 }
 
+TEST_F(FileSetTest, AnImageAnotherProcessWritesFailsTheStartup) {
+  const std::wstring path = Write(L"written.bin", Pattern(100));
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring exe = std::wstring(self, n).substr(0, std::wstring(self, n).find_last_of(L'\\') + 1) +
+                           L"fileset_hold_open.exe";
+  const std::wstring event = L"fileset_hold_" + std::to_wstring(GetCurrentProcessId());
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, (event + L"_ready").c_str());
+  std::wstring command = L"\"" + exe + L"\" \"" + path + L"\" " + event;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      << Narrow(command);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 20000)) << "the helper did not open the file";
+
+  UseConfig({OneFile(L"W")});
+  EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {path}));
+  EXPECT_EQ((std::vector<LogLine>{Dl3042(L"W"), kLoadFailed}), Errors(log.Lines()));
+
+  SetEvent(release);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(ready);
+  CloseHandle(release);
+  // Once the writer is gone, the next start-up loads the image.
+  EXPECT_EQ(0, Startup(L"P", {}));
+  EXPECT_EQ(100u, Prepared().at(0).CodeSize);
+}
+
 TEST_F(FileSetTest, ObserverOffsetsSelectPartOfAFileAndAnyValidPositionIsReached) {
   const std::vector<unsigned char> bytes = Pattern(0x400, 3);
   const std::wstring file = Write(L"part.bin", bytes);
