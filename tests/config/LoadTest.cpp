@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace cfgtest;
 
@@ -235,4 +236,47 @@ TEST(LoadTest, UnreadableSiblingFailsTheLoadButKeepsWhatWasRead) {
   EXPECT_EQ(parser.Load(main, true), 0);
   EXPECT_NE(parser.Product(u"G"), nullptr);
   EXPECT_EQ(parser.Product(u"M"), nullptr);
+}
+
+TEST(LoadTest, DirectoryLoadReleasesTheProductsOfEveryFileReadBefore) {
+  TempDir first;
+  first.Write(u"sibling.xml", Defining({"FromSibling"}, 1), kNew);
+  const std::u16string firstMain = first.Write(u"QVNConfig.xml", Defining({"FromMain"}, 2), kOld);
+  TempDir second;
+  const std::u16string secondMain = second.Write(u"QVNConfig.xml", Defining({"Other"}, 3));
+  Parser parser;
+  ASSERT_EQ(parser.Load(firstMain, true), 1);
+  ASSERT_NE(parser.Product(u"FromSibling"), nullptr);
+  ASSERT_EQ(parser.Load(secondMain, true), 1);
+  EXPECT_EQ(parser.Product(u"FromSibling"), nullptr);
+  EXPECT_EQ(parser.Product(u"FromMain"), nullptr);
+  EXPECT_EQ(parser.ConfigFile(u"FromSibling"), u"<null>");
+  EXPECT_NE(parser.Product(u"Other"), nullptr);
+}
+
+TEST(LoadTest, SearchPatternLongerThan259UnitsFindsNothing) {
+  TempDir base;
+  // The pattern is the directory, "\" and "*.xml": 259 units still search, 260 do not. A sibling
+  // that is found fails the load, since it holds no "ProductList".
+  for (size_t patternUnits : {259u, 260u}) {
+    const size_t directoryUnits = patternUnits - 6;
+    ASSERT_LT(base.Path().size() + 2, directoryUnits);
+    const std::u16string name(directoryUnits - base.Path().size() - 1, u'd');
+    base.MakeDir(name);
+    const std::u16string directory = base.PathOf(name);
+    ASSERT_EQ(directory.size(), directoryUnits);
+    const std::u16string main = directory + u"\\QVNConfig.xml";
+    const std::u16string sibling = directory + u"\\sibling.xml";
+    for (const auto& file : {std::make_pair(main, Defining({"M"}, 1)),
+                             std::make_pair(sibling, std::string("<Config></Config>\n"))}) {
+      std::string path = Utf8(file.first);
+#ifndef _WIN32
+      std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+      std::ofstream(std::filesystem::path(path), std::ios::binary) << file.second;
+    }
+    Parser parser;
+    EXPECT_EQ(parser.Load(main, true), patternUnits == 259 ? 0 : 1) << "pattern of " << patternUnits;
+    EXPECT_EQ(parser.Product(u"M") != nullptr, patternUnits == 260) << "pattern of " << patternUnits;
+  }
 }

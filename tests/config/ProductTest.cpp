@@ -240,3 +240,25 @@ TEST(ProductTest, SignaturesComeFromTheRootForEveryRegisteredProduct) {
   EXPECT_EQ(Bytes(parser, &IXmlConfigParse::GetEmmcSignature), "E");
   EXPECT_EQ(Bytes(parser, &IXmlConfigParse::GetUfsSignature), "<null>");
 }
+
+TEST(ProductTest, PaddingAndReservedBytesOfALoadedProductStayZero) {
+  TempDir dir;
+  const std::string items =
+      "<FlashTypeID>-1</FlashTypeID><Mode>-1</Mode><ProductComment>" + std::string(300, 'c') +
+      "</ProductComment><NVOrgFlag>-1</NVOrgFlag><RebootByAT>255</RebootByAT><APR>255</APR>"
+      "<PowerOff>255</PowerOff><Partitions unit=\"255\"/>";
+  Parser parser;
+  ASSERT_EQ(parser.Load(dir.Write(u"QVNConfig.xml", ConfigXml(ProductXml(std::string(300, 'n'), items))), true), 1);
+  const PRODUCT_INFO_T* product = parser.Product(std::u16string(300, u'n'));
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->ProductName[259], 0);
+  EXPECT_EQ(product->ProductComment[260], 0);
+  EXPECT_EQ(product->Reserved1, 0);
+  EXPECT_EQ(product->Padding1[0] | product->Padding1[1], 0);
+  int tail = 0;
+  for (uint8_t byte : product->Padding2) tail |= byte;
+  for (uint8_t byte : product->Reserved2) tail |= byte;
+  EXPECT_EQ(tail, 0);
+  EXPECT_EQ(product->APR, 255);
+  EXPECT_EQ(product->PowerOff, 255);
+}

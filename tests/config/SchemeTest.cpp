@@ -78,6 +78,21 @@ TEST_F(SchemeFile, SchemeListOutsideTheRootIsNotSeen) {
   EXPECT_EQ(Product(u"Listed").FileCount, 0);
 }
 
+TEST(SchemeTest, EachFileFindsOnlyItsOwnSchemes) {
+  TempDir dir;
+  const std::string scheme = SchemeList(Scheme("name=\"S\"", "<File><ID>sib</ID></File>"));
+  dir.Write(u"sibling.xml", ConfigXml(Uses("InSibling", "S"), scheme), 1700000000);
+  const std::u16string main = dir.Write(u"QVNConfig.xml", ConfigXml(Uses("InMain", "S")), 1500000000);
+  Parser parser;
+  ASSERT_EQ(parser.Load(main, true), 1);
+  const PRODUCT_INFO_T* sibling = parser.Product(u"InSibling");
+  const PRODUCT_INFO_T* inMain = parser.Product(u"InMain");
+  ASSERT_NE(sibling, nullptr);
+  ASSERT_NE(inMain, nullptr);
+  EXPECT_EQ(sibling->FileCount, 1);
+  EXPECT_EQ(inMain->FileCount, 0) << "the main file has no SchemeList of its own";
+}
+
 TEST_F(SchemeFile, ProductsSharingASchemeHoldArraysOfTheirOwn) {
   Load(Uses("A", "S") + Uses("B", "S"),
        SchemeList(Scheme("name=\"S\"", "<File><ID>one</ID></File><File><ID>two</ID></File>")));
