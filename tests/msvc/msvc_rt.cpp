@@ -1,5 +1,5 @@
-// Runtime of the MSVC-ABI host: output, checks, the entry point, and the few functions a compiler may
-// call on its own (memset, memcpy, memcmp, _purecall) since no C runtime is linked.
+// Runtime of the MSVC-ABI programs: output, checks, and the few functions a compiler may call on its
+// own (memset, memcpy, memcmp, _purecall) since no C runtime is linked.
 #include "msvc_rt.h"
 
 extern "C" {
@@ -54,23 +54,6 @@ int __cdecl _purecall(void)
 }
 
 }  // extern "C"
-
-int host_main();
-
-// The process entry point (no C runtime start-up runs before it).
-extern "C" void __cdecl host_entry(void)
-{
-    int result = host_main();
-    int failed = rt::failures();
-    if (failed) {
-        rt::out("msvc host: ");
-        rt::out_int(failed);
-        rt::out(" check(s) failed\r\n");
-    } else if (result == 0) {
-        rt::out("msvc host: all checks passed\r\n");
-    }
-    ExitProcess(failed ? 1 : static_cast<unsigned>(result));
-}
 
 namespace rt {
 namespace {
