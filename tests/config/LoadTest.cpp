@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -157,12 +161,17 @@ TEST(LoadTest, FramesThatDoNotLoad) {
     std::string text;
     int32_t result;
   };
+  std::string withoutBreak = ConfigXml(ProductXml("P"));
+  withoutBreak.pop_back();
   const Case cases[] = {
       {"ProductList nested deeper", "<C><X><ProductList>" + ProductXml("P") + "</ProductList></X></C>\n", 0},
       {"root named ProductList", "<ProductList>" + ProductXml("P") + "</ProductList>\n", 0},
       {"text that does not parse", "<C><ProductList>", 0},
       {"empty file", "", 0},
       {"root of any name", "<Anything><ProductList>" + ProductXml("P") + "</ProductList></Anything>\n", 1},
+      // The text ends at the first zero byte.
+      {"zero byte right after the root", withoutBreak + std::string(1, '\0') + "\n", 0},
+      {"zero byte after the final line break", withoutBreak + "\n" + std::string(1, '\0') + "<", 1},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -280,3 +289,80 @@ TEST(LoadTest, SearchPatternLongerThan259UnitsFindsNothing) {
     EXPECT_EQ(parser.Product(u"M") != nullptr, patternUnits == 260) << "pattern of " << patternUnits;
   }
 }
+
+TEST(LoadTest, SiblingPathsAreMadeAbsoluteAndTheMainPathIsKeptAsGiven) {
+  TempDir base;
+  base.MakeDir(u"sub");
+  base.Write(u"sub\\sibling.xml", Defining({"S"}, 1), kNew);
+  base.Write(u"sub\\QVNConfig.xml", Defining({"M"}, 2), kOld);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  struct Restore {
+    std::filesystem::path path;
+    ~Restore() { std::filesystem::current_path(path); }
+  } restore{previous};
+  std::string native = Utf8(base.Path());
+#ifndef _WIN32
+  std::replace(native.begin(), native.end(), '\\', '/');
+#endif
+  std::filesystem::current_path(native);
+  Parser parser;
+  ASSERT_EQ(parser.Load(u"sub\\QVNConfig.xml", true), 1);
+  EXPECT_EQ(parser.ConfigFile(u"S"), base.PathOf(u"sub\\sibling.xml"));
+  EXPECT_EQ(parser.ConfigFile(u"M"), u"sub\\QVNConfig.xml");
+}
+
+TEST(LoadTest, SingleFileReplacementKeepsNothingOfTheOldRecord) {
+  TempDir dir;
+  const std::string scheme = "<SchemeList><Scheme name=\"S\"><File><ID>x</ID></File></Scheme></SchemeList>\n";
+  const std::u16string first = dir.Write(
+      u"a.xml", ConfigXml(ProductXml("P", "<SchemeName>S</SchemeName><FlashTypeID>5</FlashTypeID>"
+                                          "<APR>3</APR><ProductComment>old</ProductComment>"), scheme));
+  const std::u16string second = dir.Write(u"b.xml", ConfigXml(ProductXml("P")));
+  Parser parser;
+  ASSERT_EQ(parser.Load(first, false), 1);
+  ASSERT_NE(parser.Product(u"FWB_P"), nullptr);
+  ASSERT_EQ(parser.Product(u"FWB_P")->FileCount, 1);
+  ASSERT_EQ(parser.Load(second, false), 1);
+  const PRODUCT_INFO_T* product = parser.Product(u"FWB_P");
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->FileCount, 0);
+  const FILE_INFO* files = product->FileList;
+  EXPECT_EQ(files, nullptr);
+  EXPECT_EQ(product->FlashTypeID, 1);
+  EXPECT_EQ(product->APR, 0);
+  EXPECT_EQ(U(product->ProductComment), u"");
+  EXPECT_EQ(parser.ConfigFile(u"FWB_P"), second);
+}
+
+#ifdef _WIN32
+TEST(LoadTest, FileIsReadSharingReadOnlyAndClosedAfterwards) {
+  TempDir dir;
+  const std::u16string path = dir.Write(u"f.xml", Defining({"P"}, 1));
+  const std::wstring wide(path.begin(), path.end());
+  // Another handle that may write: the reader refuses to share with it (error 32).
+  HANDLE writer = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  {
+    Parser parser;
+    StdoutCapture out;
+    EXPECT_EQ(parser.Load(path, false), 0);
+    EXPECT_EQ(out.Take(), "Unable to open xml config file");
+  }
+  CloseHandle(writer);
+  // Another reader that shares reading only: the reader opens the file beside it.
+  HANDLE reader = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  {
+    Parser parser;
+    EXPECT_EQ(parser.Load(path, false), 1);
+  }
+  CloseHandle(reader);
+  // After the load no handle of the reader is left: an exclusive open succeeds.
+  Parser parser;
+  ASSERT_EQ(parser.Load(path, false), 1);
+  HANDLE exclusive = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
+}
+#endif
