@@ -1,0 +1,90 @@
+// Parses arbitrary input into a node and, for what parses, writes it back, reads the written markup
+// again and collects its text. The text is held in an array of exactly its length plus the zero,
+// so a scan past the zero lands in the sanitizer's red zone.
+//
+// Input: the first byte picks the settings (bit 0 trim, bit 1 no decoding, bit 2 no escape,
+// bit 3 force close, bit 4 parse as a document, bit 5 no line breaks when writing, bit 6 the rest
+// is UTF-16LE instead of one unit per byte).
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <memory>
+
+#include "XmlParser.h"
+#include "XmlWriter.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void Exercise(const _tagXMLNode& node, bool flat) {
+  _tagXMLWriteOptions options = DefaultXMLWriteOptions;
+  options.NewLine = !flat;
+  std::u16string markup = node.WriteMarkup(options);
+  Check(options.TabDepth == 0);
+  (void)node.CollectText(options);
+  (void)node.ChildText(u"a", options);
+  (void)node.FindDescendant(u"a");
+  _tagXMLNode copy;
+  copy.AssignTree(node);
+  Check(copy.WriteMarkup(options) == markup);
+
+  // The written markup is read again; it must not take the parser anywhere unsafe.
+  std::unique_ptr<char16_t[]> again(new char16_t[markup.size() + 1]);
+  memcpy(again.get(), markup.c_str(), sizeof(char16_t) * (markup.size() + 1));
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  _tagXMLNode reread;
+  const char16_t* end = reread.ParseElement(again.get(), &context);
+  Check(!end || (end >= again.get() && end <= again.get() + markup.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t flags = data[0];
+  ++data;
+  --size;
+  size_t units = (flags & 0x40) ? size / 2 : size;
+  std::unique_ptr<char16_t[]> text(new char16_t[units + 1]);
+  for (size_t i = 0; i < units; ++i) {
+    text[i] = (flags & 0x40) ? static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)) : data[i];
+  }
+  text[units] = 0;
+  const char16_t* first = text.get();
+  const char16_t* last = first + units;
+
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  context.Trim = flags & 0x01;
+  context.Decode = !(flags & 0x02);
+  if (flags & 0x04) context.EscapeChar = 0;
+  context.ForceClose = flags & 0x08;
+  const bool flat = flags & 0x20;
+
+  if (flags & 0x10) {
+    XMLDocumentNode document;
+    const char16_t* end = document.LoadDocument(first, &context);
+    Check(!end || (end >= first && end <= last));
+    if (end) Exercise(document, flat);
+  } else {
+    _tagXMLNode root;
+    const char16_t* end = root.ParseElement(first, &context);
+    Check(!end || (end >= first && end <= last));
+    if (end) Exercise(root, flat);
+  }
+  if (context.ErrorFlag) Check(context.ErrorPosition >= first && context.ErrorPosition <= last);
+
+  // The character layer on the raw text: every search stays inside the text, and encoding then
+  // decoding gives the text back.
+  Check(FindTextNoCaseEscaped(first, u"-->", 3, u'\\') <= last);
+  Check(FindAnyOfEscaped(first, u" >", u'\\') <= last);
+  Check(FindCharEscaped(first, u'<', u'\\') <= last);
+  Check(SkipSpaces(first) <= last);
+  std::u16string encoded = DefaultXMLEntityTable.EncodeEntities(first);
+  Check(DefaultXMLEntityTable.DecodeEntities(encoded.c_str()) == std::u16string(first));
+  (void)DefaultXMLEntityTable.DecodeEntities(first);
+  return 0;
+}
