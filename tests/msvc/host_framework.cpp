@@ -895,6 +895,65 @@ void check_start_up_with_paths(CreateFramework factory, BootModeCreateParam *par
     host_log.clear();
 }
 
+// ---------------------------------------------------------------------------------------------
+// A stop from a second thread of this host while the first one waits in a work.
+
+struct WorkThread {
+    IQVNFramework *fw;
+    int result;
+};
+
+DWORD WINAPI run_work(void *arg)
+{
+    WorkThread *w = static_cast<WorkThread *>(arg);
+    w->result = w->fw->QVNF_StartOneWork(4, 5, 6);
+    return 0;
+}
+
+void check_stop_from_another_thread(CreateFramework factory, BootModeCreateParam *param)
+{
+    IQVNFramework *fw = create(factory, param);
+    if (!fw)
+        return;
+    fw->QVNF_SubscribeObserver(&host_observer);
+    rt::check_int("start-up for the stop", fw->QVNF_Startup(L"StopProduct", nullptr, 0), 0);
+    PBOOTMODEOBJ_T record = nullptr;
+    fw->QVNF_GetBootModeObjInfo(&record);
+    platform->Reset();
+    calls_seen = 0;
+    platform->SetBlockingWork(2, 20000);  // held until released; stops are only recorded
+
+    WorkThread work = {fw, -1};
+    HANDLE thread = CreateThread(nullptr, 0, run_work, &work, 0, nullptr);
+    if (!rt::check_true("a second thread", thread != nullptr))
+        return;
+    rt::check_int("the work is running", platform->WaitForWork(20000), 1);
+    rt::check_int("stop during the work", SLOT_CALL("slot 3", call_slot<int>(fw, 3)), 0);
+    rt::check_int("record StopFlag (20) after the stop request", record ? word_at(record, 20) : 0, 1);
+    rt::check_int("a second stop during the same work", SLOT_CALL("slot 3", call_slot<int>(fw, 3)), 0);
+    platform->ReleaseWork();
+    rt::check_int("the work's thread ends", WaitForSingleObject(thread, 20000), 0);
+    CloseHandle(thread);
+
+    QVP_CALL call;
+    int stops = 0, start_result = -1;
+    for (uint32_t i = 0; platform->GetCall(i, &call); ++i) {
+        stops += call.Op == QVP_STOP_WORK;
+        if (call.Op == QVP_START_WORK)
+            start_result = call.Result;
+    }
+    rt::check_int("two stops during one work: StopWork once", stops, 1);
+    rt::check_int("the work's result, from the platform", work.result, start_result);
+    rt::check_int("record StopFlag (20) after the work", record ? word_at(record, 20) : 1, 0);
+    uint32_t before = platform->CallCount();
+    rt::check_int("a stop after the work", fw->QVNF_StopOneWork(), 0);
+    rt::check_true("a stop after the work is passed on again",
+                   platform->GetCall(before, &call) && call.Op == QVP_STOP_WORK);
+    platform->SetBlockingWork(0, 0);
+    rt::check_int("release after the stop", fw->QVNF_Release(), 0);
+    host_log.clear();
+}
+
 }  // namespace
 
 void run_framework_host(HMODULE dll)
@@ -939,6 +998,7 @@ void run_framework_host(HMODULE dll)
     }
 
     check_start_up_with_paths(factory, &param);
+    check_stop_from_another_thread(factory, &param);
 
     // Without a log word: the same operations work and no line arrives.
     param.Log = nullptr;

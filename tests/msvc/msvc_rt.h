@@ -25,6 +25,9 @@ __declspec(dllimport) BOOL WINAPI CloseHandle(HANDLE handle);
 __declspec(dllimport) BOOL WINAPI CreateDirectoryW(const wchar_t *name, void *security);
 __declspec(dllimport) DWORD WINAPI GetCurrentDirectoryW(DWORD size, wchar_t *buffer);
 __declspec(dllimport) BOOL WINAPI DeleteFileW(const wchar_t *name);
+__declspec(dllimport) HANDLE WINAPI CreateThread(void *security, size_t stack, DWORD(WINAPI *start)(void *),
+                                                 void *arg, DWORD flags, DWORD *id);
+__declspec(dllimport) DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD ms);
 }
 
 #define QVN_GENERIC_WRITE 0x40000000UL
