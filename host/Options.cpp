@@ -65,7 +65,7 @@ const wchar_t* UsageText() {
       L"  --uart <n>             QVNF_UART_MODE_DOWNLOAD\n"
       L"  --sparse-check <n>     QVNF_CHECK_SPARSE_TO_RAW (0 system, 1 all, 2 super and system,\n"
       L"                         3 all but userdata)\n"
-      L"  --spec-file-type <t>   QVNF_SPEC_FILE_TYPE\n"
+      L"  --file-type <t>        QVNF_SPEC_FILE_TYPE\n"
       L"  --compare <name=value> add an item to QVNF_COMPARE_SOFTWARE (repeatable)\n"
       L"  --work <a,b,c>         the three values of QVNF_StartOneWork (default 0,0,0)\n"
       L"  --stop-after <ms>      act as Ctrl+C after ms milliseconds\n"
@@ -102,7 +102,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o, std::wstring& error) {
       if (!value(o.preloads)) return false;
     } else if (arg == L"--list") {
       o.list = true;
-    } else if (arg == L"--spec-file-type") {
+    } else if (arg == L"--file-type") {
       if (!value(o.specFileType)) return false;
       o.hasSpecFileType = true;
     } else if (arg == L"--compare") {

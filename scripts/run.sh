@@ -22,7 +22,7 @@ if [ ! -f "$host" ] || [ ! -f "$build/bin/QVNFrame.dll" ]; then
   cat <<'USAGE'
 The sample host is not built yet (build/win/bin/qvnhost.exe and QVNFrame.dll).
 Once it is, this command runs:
-  qvnhost --config examples/config/QVNConfig.xml --special examples/special/QVNSpecial.xml \
+  qvnhost --config examples/config/QVNConfig.xml --special examples/factory/QVNFactory.xml \
           --product <name> <one image path per configured file>
 USAGE
   exit 0
@@ -54,7 +54,7 @@ echo "Main job: the sample host downloads $product to the simulated device, from
 cd "$images"
 exec "$build/wine-run.sh" "$host" \
   --config "$root/examples/config/QVNConfig.xml" \
-  --special "$root/examples/special/QVNSpecial.xml" \
+  --special "$root/examples/factory/QVNFactory.xml" \
   --projects "$root/examples/lists/ProjectList.xml" \
   --preloads "$root/examples/lists/PreloadList.xml" \
   --wait-next-chip 3000 \
