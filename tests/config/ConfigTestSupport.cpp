@@ -152,6 +152,15 @@ std::vector<std::u16string> TempDir::SearchOrder(const std::u16string& pattern) 
   return names;
 }
 
+WorkingDirectory::WorkingDirectory(const std::u16string& directory)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(std::filesystem::path(Native(directory)));
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::filesystem::current_path(previous_);
+}
+
 namespace {
 
 using Factory = int32_t(QVN_CDECL*)(IXmlConfigParse**);

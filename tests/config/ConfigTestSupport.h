@@ -6,6 +6,7 @@
 #include "IXmlConfigParse.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ public:
 
 private:
   std::u16string path_;
+};
+
+// Makes a directory (in the parser's form) the working directory until the end of the scope.
+class WorkingDirectory {
+public:
+  explicit WorkingDirectory(const std::u16string& directory);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+  std::filesystem::path previous_;
 };
 
 // The parser behind the exported factory, released at the end of the scope.

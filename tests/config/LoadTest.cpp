@@ -221,16 +221,7 @@ TEST(LoadTest, SameFileLoadedTwiceReplacesEveryProduct) {
 TEST(LoadTest, PathWithoutBackslashSearchesTheDriveRootAndReadsThePathUnchanged) {
   TempDir dir;
   dir.Write(u"QVNConfig.xml", Defining({"R"}, 1));
-  const std::filesystem::path previous = std::filesystem::current_path();
-  struct Restore {
-    std::filesystem::path path;
-    ~Restore() { std::filesystem::current_path(path); }
-  } restore{previous};
-  std::string native = Utf8(dir.Path());
-#ifndef _WIN32
-  std::replace(native.begin(), native.end(), '\\', '/');
-#endif
-  std::filesystem::current_path(native);
+  WorkingDirectory inside(dir.Path());
   Parser parser;
   ASSERT_EQ(parser.Load(u"QVNConfig.xml", true), 1);
   EXPECT_EQ(parser.ConfigFile(u"R"), u"QVNConfig.xml");
@@ -295,16 +286,7 @@ TEST(LoadTest, SiblingPathsAreMadeAbsoluteAndTheMainPathIsKeptAsGiven) {
   base.MakeDir(u"sub");
   base.Write(u"sub\\sibling.xml", Defining({"S"}, 1), kNew);
   base.Write(u"sub\\QVNConfig.xml", Defining({"M"}, 2), kOld);
-  const std::filesystem::path previous = std::filesystem::current_path();
-  struct Restore {
-    std::filesystem::path path;
-    ~Restore() { std::filesystem::current_path(path); }
-  } restore{previous};
-  std::string native = Utf8(base.Path());
-#ifndef _WIN32
-  std::replace(native.begin(), native.end(), '\\', '/');
-#endif
-  std::filesystem::current_path(native);
+  WorkingDirectory inside(base.Path());
   Parser parser;
   ASSERT_EQ(parser.Load(u"sub\\QVNConfig.xml", true), 1);
   EXPECT_EQ(parser.ConfigFile(u"S"), base.PathOf(u"sub\\sibling.xml"));
