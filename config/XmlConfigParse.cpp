@@ -151,7 +151,13 @@ void CXmlConfigParse::ClearDom() {
 
 void CXmlConfigParse::Release() {
   // The destructor clears the products.
-  delete this;
+  DeletingDestructor(1);
+}
+
+void* CXmlConfigParse::DeletingDestructor(uint32_t flags) {
+  this->~CXmlConfigParse();
+  if (flags & 1) ::operator delete(this);
+  return this;
 }
 
 int32_t CXmlConfigParse::GetProductCount() { return static_cast<int32_t>(ProductNames.size()); }

@@ -20,13 +20,14 @@
 // What a product step tells the file's loop: go on, or end the file's load with 1 or 0.
 enum class ProductStep { GoOn, EndWithSuccess, EndWithFailure };
 
-class CXmlConfigParse : public IXmlConfigParse {
+class CXmlConfigParse final : public IXmlConfigParse {
 public:
   CXmlConfigParse();
   // The empty parser, then LoadConfig(path, TRUE).
   explicit CXmlConfigParse(const QVN_WCHAR* path);
-  // ClearProducts, then everything else the object holds is released.
-  virtual ~CXmlConfigParse();
+  // ClearProducts, then everything else the object holds is released. Not virtual: the object's
+  // virtual table ends with DeletingDestructor, as hosts built with Microsoft's tools expect.
+  ~CXmlConfigParse();
   CXmlConfigParse(const CXmlConfigParse&) = delete;
   CXmlConfigParse& operator=(const CXmlConfigParse&) = delete;
 
@@ -45,6 +46,10 @@ public:
                           int32_t* count) override;
   int32_t LoadProjectList(const QVN_WCHAR* path, PROJECT_INFO* entries, int32_t max,
                           int32_t* count) override;
+
+  // Slot 12, after the interface's twelve: destroys the object, then frees its memory when bit 0
+  // of flags is set. Release ends the object through it. Returns the object's address.
+  virtual void* DeletingDestructor(uint32_t flags);
 
   int32_t GetLoadResult() const { return LoadResult; }
 

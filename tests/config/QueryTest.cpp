@@ -93,3 +93,22 @@ TEST(QueryTest, FreshParserAnswersEmpty) {
   parser->GetProductNameList(buffer, 0, &length);
   EXPECT_EQ(length, 0u);
 }
+
+// The slot after the interface's twelve destroys the object and, with bit 0 of its argument,
+// frees it: called through the virtual table as a host built with Microsoft's tools would.
+TEST(QueryTest, ThirteenthSlotIsTheDeletingDestructor) {
+#ifdef _WIN32
+  using Slot = void*(__attribute__((thiscall)) *)(void*, uint32_t);
+#else
+  using Slot = void* (*)(void*, uint32_t);
+#endif
+  TempDir dir;
+  IXmlConfigParse* parser = nullptr;
+  ASSERT_NE(CreateXmlConfigParse(&parser), 0);
+  ASSERT_EQ(parser->LoadConfig(H(dir.Write(u"f.xml", ConfigXml(ProductXml("P")))).c_str(), 0), 1);
+  ASSERT_NE(parser->GetProductInfo(H(u"FWB_P").c_str()), nullptr);
+  void** table = *reinterpret_cast<void***>(parser);
+  Slot slot = reinterpret_cast<Slot>(table[12]);
+  // The sanitizer build reports the parser or its products if they are not freed.
+  EXPECT_EQ(slot(parser, 1), static_cast<void*>(parser));
+}
