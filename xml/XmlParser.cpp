@@ -143,19 +143,25 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLP
 // The content loop of an element whose start tag ended; `p` is where the content goes on.
 const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, _tagXMLParseContext& context,
                              int32_t depth) {
+  // A fresh child that gets no name (a close tag, a comment or CDATA section, an element with an
+  // empty name) is emptied and serves the next round instead of being freed and made again.
+  std::unique_ptr<_tagXMLNode> child;
   for (;;) {
     // An element that the text leaves open is accepted with what was parsed so far.
     if (*p == 0) return p;
-    std::unique_ptr<_tagXMLNode> child(new _tagXMLNode);
-    child->Parent = &node;
-    child->Document = node.Document;
-    child->Type = node.Type;
+    if (!child) {
+      child.reset(new _tagXMLNode);
+      child->Parent = &node;
+      child->Document = node.Document;
+      child->Type = node.Type;
+    }
     const char16_t* r = ParseElementAt(*child, p, context, depth + 1);
     if (!child->Name.empty()) {
       node.Children.push_back(child.get());
       child.release();
     } else {
-      child.reset();
+      child->Clear();
+      child->Value.clear();
     }
     if (!r) return nullptr;
     if (r[0] == u'<' && r[1] == u'/') {

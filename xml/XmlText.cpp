@@ -82,9 +82,18 @@ void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string
     target.assign(first, length);
     return;
   }
-  // One pass: copy the range into the target's own buffer, dropping escapes, then cut it to size.
+  // The plain part before the first escape is copied whole; from there on escapes are dropped
+  // while copying into the target's own buffer, which is then cut to size.
+  const char16_t* plain = first;
+  while (plain < last && *plain && *plain != escape) ++plain;
+  if (plain == last) {
+    target.assign(first, length);
+    return;
+  }
+  size_t head = static_cast<size_t>(plain - first);
+  target.assign(first, head);
   target.resize(length);
-  target.resize(CopyUnescapedUnits(&target[0], escape, first, last));
+  target.resize(head + CopyUnescapedUnits(&target[head], escape, plain, last));
 }
 
 const char16_t* FindCharEscaped(const char16_t* text, char16_t unit, char16_t escape) {
