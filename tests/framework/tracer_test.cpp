@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform.h"
+#include "QVNFImp.h"
 #include "RecordingLog.h"
+#include "ScriptedObserver.h"
 #include "Tr.h"
 
 namespace qvn_test {
@@ -20,6 +23,31 @@ using Lines = std::vector<LogLine>;
 
 LogLine Line(int level, bool wide, const std::wstring& text, const std::string& tag = "QVNFrame") {
   return {level, wide, text, tag};
+}
+
+// Runs `write` with standard output sent to a file; returns what it printed.
+template <typename F>
+std::string CaptureStdout(F write) {
+  char path[L_tmpnam];
+  tmpnam(path);
+  fflush(stdout);
+  int saved = _dup(1);
+  FILE* file = fopen(path, "wb");
+  _dup2(_fileno(file), 1);
+  write();
+  fflush(stdout);
+  _dup2(saved, 1);
+  _close(saved);
+  fclose(file);
+  std::string out;
+  if (FILE* in = fopen(path, "rb")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), in)) > 0) out.append(buf, n);
+    fclose(in);
+  }
+  remove(path);
+  return out;
 }
 
 TEST(Tracer, InitKeepsAtMostElevenTagCharacters) {
@@ -51,10 +79,16 @@ TEST(Tracer, WithoutALogEverythingIsSilentAndReturnsZero) {
 
   CTr attached;
   attached.Init(nullptr, "QVNFrame", 1);  // echo on: still nothing, not even on the console
-  EXPECT_EQ(0, attached.PrintW(TRACE_INFO, L"%s", L"text"));
-  EXPECT_EQ(0, attached.WriteA(TRACE_INFO, "x"));
+  std::string printed = CaptureStdout([&] {
+    EXPECT_EQ(0, attached.PrintA(TRACE_INFO, "%s", "text"));
+    EXPECT_EQ(0, attached.PrintW(TRACE_INFO, L"%s", L"text"));
+    EXPECT_EQ(0, attached.WriteA(TRACE_INFO, "x"));
+    EXPECT_EQ(0, attached.WriteW(TRACE_INFO, L"x"));
+    { CTrFuncScope scope(&attached, L"F", nullptr); }
+    { CTrFuncScope scope(&attached, L"G", L"%d", 1); }
+  });
+  EXPECT_EQ("", printed);
   EXPECT_EQ(1, attached.Open());
-  { CTrFuncScope scope(&attached, L"F", nullptr); }
 }
 
 TEST(Tracer, AttachedTracerNeverOpensOrEnablesTheHostsLog) {
@@ -171,45 +205,83 @@ TEST(TracerScope, ExitLineIsWrittenWhenAnExceptionLeavesTheBlock) {
   EXPECT_EQ((std::vector<std::wstring>{L"[ ENTER ] -> InitQVFiles( )", L"[ LEAVE ] <- InitQVFiles( )"}), log.Texts());
 }
 
-// Runs `write` with standard output sent to a file; returns what it printed.
-template <typename F>
-std::string CaptureStdout(F write) {
-  char path[L_tmpnam];
-  tmpnam(path);
-  fflush(stdout);
-  int saved = _dup(1);
-  FILE* file = fopen(path, "wb");
-  _dup2(_fileno(file), 1);
-  write();
-  fflush(stdout);
-  _dup2(saved, 1);
-  _close(saved);
-  fclose(file);
-  std::string out;
-  if (FILE* in = fopen(path, "rb")) {
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), in)) > 0) out.append(buf, n);
-    fclose(in);
+// A log that notes how many bytes standard output holds when each line reaches it.
+class EchoWatchingLog : public RecordingLog {
+ public:
+  int LogTextA(int level, const char* text, const char* tag) override {
+    printedAtCall.push_back(_filelength(_fileno(stdout)));
+    return RecordingLog::LogTextA(level, text, tag);
   }
-  remove(path);
-  return out;
-}
+  int LogTextW(int level, const wchar_t* text, const char* tag) override {
+    printedAtCall.push_back(_filelength(_fileno(stdout)));
+    return RecordingLog::LogTextW(level, text, tag);
+  }
+  std::vector<long> printedAtCall;
+};
 
 TEST(Tracer, EchoPrintsEachLineWithCrLfBeforeTheLogGetsIt) {
-  RecordingLog log;
+  EchoWatchingLog log;
   CTr tr;
   tr.Init(&log, "QVNFrame", 1);
   std::string printed = CaptureStdout([&] {
     tr.PrintA(TRACE_INFO, "narrow %d", 1);
     tr.PrintW(TRACE_INFO, L"wide %s", L"two");
+    tr.WriteW(TRACE_ERROR, L"caf\x00e9 \x4e2d");  // printed in the ANSI code page (1252 here)
   });
-  EXPECT_EQ("narrow 1\r\nwide two\r\n", printed);
-  EXPECT_EQ(2u, log.Lines().size());
+  EXPECT_EQ("narrow 1\r\nwide two\r\ncaf\xE9 ?\r\n", printed);
+  // Each line was printed and flushed before the log interface was called with it.
+  EXPECT_EQ((std::vector<long>{10, 20, 28}), log.printedAtCall);
+  EXPECT_EQ((Lines{Line(TRACE_INFO, false, L"narrow 1"), Line(TRACE_INFO, true, L"wide two"),
+                   Line(TRACE_ERROR, true, L"caf\x00e9 \x4e2d")}),
+            log.Lines());
 
   CTr quiet;
   quiet.Init(&log, "QVNFrame", 0);
-  EXPECT_EQ("", CaptureStdout([&] { quiet.PrintA(TRACE_INFO, "x"); }));
+  EXPECT_EQ("", CaptureStdout([&] {
+              quiet.PrintA(TRACE_INFO, "x");
+              quiet.PrintW(TRACE_INFO, L"y");
+            }));
+}
+
+// A log that keeps the arguments of LogData.
+class DataLog : public RecordingLog {
+ public:
+  int LogData(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, const char* tag) override {
+    values = {a, b, c, d, e};
+    this->tag = tag ? tag : "(null)";
+    return 9;
+  }
+  std::vector<uint32_t> values;
+  std::string tag;
+};
+
+TEST(Tracer, LogDataPassesItsValuesAndTheTagUnchanged) {
+  DataLog log;
+  CTr tr;
+  tr.Init(&log, "QVNFrame", 1);
+  std::string printed = CaptureStdout([&] { EXPECT_EQ(9, tr.LogData(1, 0xFFFFFFFFu, 3, 0x80000000u, 5)); });
+  EXPECT_EQ((std::vector<uint32_t>{1, 0xFFFFFFFFu, 3, 0x80000000u, 5}), log.values);
+  EXPECT_EQ("QVNFrame", log.tag);
+  EXPECT_EQ("", printed);  // no echo
+  EXPECT_EQ(Lines{}, log.Lines());
+}
+
+TEST(Tracer, DeletingTheFrameworkThroughItsTracerRunsTheWholeDestructor) {
+  Platform platform;
+  RecordingLog log;
+  ScriptedObserver observer;
+  BootModeCreateParam param{};
+  param.Log = &log;
+  CQVNFImp* framework = new CQVNFImp(&param);
+  ASSERT_EQ(0, framework->QVNF_SubscribeObserver(&observer));
+  ASSERT_EQ(0, framework->QVNF_Startup(L"P", nullptr, 0));
+  log.Take();
+  CTr* tracer = framework;
+  delete tracer;
+  EXPECT_EQ((Lines{Line(TRACE_INFO, true, L"[ ENTER ] -> QVNF_Clearup( )"), Line(TRACE_INFO, true, L"UnregBootModeObj()"),
+                   Line(TRACE_INFO, true, L"ClearQVFiles( )"), Line(TRACE_INFO, true, L"[ LEAVE ] <- QVNF_Clearup( )")}),
+            log.Take());
+  EXPECT_EQ(0u, platform.LiveObjects());
 }
 
 }  // namespace
