@@ -31,13 +31,13 @@ ConfProduct Product(const std::wstring& name, const std::vector<std::wstring>& i
 const LogLine kInitFailed = ErrorW(L"InitQVFiles Failed");
 
 TEST_F(FileSetTest, ProductsComeFromTheDirectoryAndTheSpecialFile) {
-  UseConfig({Product(L"Main", {L"M1"})}, {Product(L"Spec", {L"X1"})});
+  UseConfig({Product(L"Main", {L"M1"})}, {Product(L"Extra", {L"X1"})});
   WriteText(L"config\\Sibling.xml", ConfigXml({Product(L"Sib", {L"S1"})}));
   struct Case {
     const wchar_t* product;
     const wchar_t* fileID;  // NULL: the product is not found
   } cases[] = {
-      {L"Main", L"M1"}, {L"Sib", L"S1"}, {L"FWB_Spec", L"X1"}, {L"Spec", nullptr}, {L"FWB_Main", nullptr},
+      {L"Main", L"M1"}, {L"Sib", L"S1"}, {L"FWB_Extra", L"X1"}, {L"Extra", nullptr}, {L"FWB_Main", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.product));
