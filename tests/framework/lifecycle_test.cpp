@@ -12,12 +12,25 @@ using Lines = std::vector<LogLine>;
 using Ops = std::vector<int32_t>;
 
 TEST_F(FrameworkTest, StartupWithoutPathsCreatesTheRecordAndSubscribes) {
+  // Configuration files that would fail to load if they were read: without paths none is.
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring broken = std::wstring(temp) + L"qvn_fw_not_xml.xml";
+  HANDLE h = CreateFileW(broken.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD written = 0;
+  WriteFile(h, "not xml", 7, &written, nullptr);
+  CloseHandle(h);
+  ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(broken.c_str())));
+  ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_SPECIAL_CONFIG_FILE, const_cast<wchar_t*>(broken.c_str())));
   ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
   log.Take();
   EXPECT_EQ(0, fw->QVNF_Startup(L"P1", nullptr, 0));
+  DeleteFileW(broken.c_str());
   EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), InfoW(L"RegQVPObserver( )"),
                                      InfoW(L"[ ENTER ] -> InitQVFiles( )"), InfoW(L"[ LEAVE ] <- InitQVFiles( )")}),
             log.Take());
+  EXPECT_EQ(0u, observer.calls.size());  // no row and no final call
   std::vector<QVP_CALL> calls = platform.Calls();
   ASSERT_EQ(2u, calls.size());
   EXPECT_EQ(QVP_CREATE, calls[0].Op);
