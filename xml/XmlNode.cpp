@@ -22,6 +22,27 @@ inline bool EntryNamed(const std::u16string& stored, const char16_t* name, size_
   return SameName(stored, name, length);
 }
 
+// First entry of `list` named `name`, or null.
+template <typename T>
+T* FirstNamed(const std::vector<T*>& list, const char16_t* name) {
+  size_t length = NameLength(name);
+  for (T* entry : list) {
+    if (entry && EntryNamed(entry->Name, name, length)) return entry;
+  }
+  return nullptr;
+}
+
+// Every entry of `list` named `name`, in order.
+template <typename T>
+std::vector<T*> AllNamed(const std::vector<T*>& list, const char16_t* name) {
+  std::vector<T*> found;
+  size_t length = NameLength(name);
+  for (T* entry : list) {
+    if (entry && EntryNamed(entry->Name, name, length)) found.push_back(entry);
+  }
+  return found;
+}
+
 template <typename T>
 T* TakeOut(std::vector<T*>& list, T* entry) {
   auto it = std::find(list.begin(), list.end(), entry);
@@ -179,11 +200,7 @@ _tagXMLNode* _tagXMLNode::ChildAt(int32_t index) const {
 XMLNodeList _tagXMLNode::ChildList() const { return Children; }
 
 _tagXMLNode* _tagXMLNode::FindChild(const char16_t* name) const {
-  size_t length = NameLength(name);
-  for (_tagXMLNode* child : Children) {
-    if (child && EntryNamed(child->Name, name, length)) return child;
-  }
-  return nullptr;
+  return FirstNamed(Children, name);
 }
 
 const char16_t* _tagXMLNode::ChildValue(const char16_t* name) const {
@@ -192,12 +209,7 @@ const char16_t* _tagXMLNode::ChildValue(const char16_t* name) const {
 }
 
 XMLNodeList _tagXMLNode::ChildrenNamed(const char16_t* name) const {
-  XMLNodeList found;
-  size_t length = NameLength(name);
-  for (_tagXMLNode* child : Children) {
-    if (child && EntryNamed(child->Name, name, length)) found.push_back(child);
-  }
-  return found;
+  return AllNamed(Children, name);
 }
 
 _tagXMLAttribute* _tagXMLNode::ChildAttribute(const char16_t* childName, const char16_t* attributeName) const {
@@ -239,11 +251,7 @@ _tagXMLAttribute* _tagXMLNode::AttributeAt(int32_t index) const {
 }
 
 _tagXMLAttribute* _tagXMLNode::FindAttribute(const char16_t* name) const {
-  size_t length = NameLength(name);
-  for (_tagXMLAttribute* attribute : Attributes) {
-    if (attribute && EntryNamed(attribute->Name, name, length)) return attribute;
-  }
-  return nullptr;
+  return FirstNamed(Attributes, name);
 }
 
 const char16_t* _tagXMLNode::AttributeValue(const char16_t* name) const {
@@ -252,10 +260,5 @@ const char16_t* _tagXMLNode::AttributeValue(const char16_t* name) const {
 }
 
 XMLAttributeList _tagXMLNode::AttributesNamed(const char16_t* name) const {
-  XMLAttributeList found;
-  size_t length = NameLength(name);
-  for (_tagXMLAttribute* attribute : Attributes) {
-    if (attribute && EntryNamed(attribute->Name, name, length)) found.push_back(attribute);
-  }
-  return found;
+  return AllNamed(Attributes, name);
 }

@@ -128,9 +128,11 @@ const char16_t* FindAnyOf(const char16_t* text, const char16_t* set) {
   return nullptr;
 }
 
-const char16_t* FindAnyOfEscaped(const char16_t* text, const char16_t* set, char16_t escape) {
-  if (!text) return nullptr;
-  const char16_t* p = text;
+// Walks the text keeping the escape-pending flag: an escape unit while none is pending is no
+// candidate and sets the flag; every other unit clears it and is tried. Returns the first position
+// where `test` holds, or the end of the text.
+template <typename Test>
+static const char16_t* FirstUnescaped(const char16_t* p, char16_t escape, Test test) {
   bool pending = false;
   for (; *p; ++p) {
     if (escape && *p == escape && !pending) {
@@ -138,9 +140,14 @@ const char16_t* FindAnyOfEscaped(const char16_t* text, const char16_t* set, char
       continue;
     }
     pending = false;
-    if (set && InSet(*p, set)) return p;
+    if (test(p)) return p;
   }
   return p;
+}
+
+const char16_t* FindAnyOfEscaped(const char16_t* text, const char16_t* set, char16_t escape) {
+  if (!text) return nullptr;
+  return FirstUnescaped(text, escape, [set](const char16_t* p) { return set && InSet(*p, set); });
 }
 
 // The comparison of CompareNoCaseEscaped; returns the position after the matched text, or null.
@@ -173,21 +180,13 @@ int CompareNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t 
 const char16_t* FindMatchNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,
                                        char16_t escape, const char16_t** matchEnd) {
   if (!text) return nullptr;
-  const char16_t* p = text;
-  bool pending = false;
-  for (; *p; ++p) {
-    if (escape && *p == escape && !pending) {
-      pending = true;
-      continue;
-    }
-    pending = false;
-    if (const char16_t* end = MatchNoCaseEscaped(p, pattern, count, escape)) {
-      if (matchEnd) *matchEnd = end;
-      return p;
-    }
-  }
-  if (matchEnd) *matchEnd = p;
-  return p;
+  const char16_t* end = nullptr;
+  const char16_t* found = FirstUnescaped(text, escape, [&](const char16_t* p) {
+    end = MatchNoCaseEscaped(p, pattern, count, escape);
+    return end != nullptr;
+  });
+  if (matchEnd) *matchEnd = end ? end : found;
+  return found;
 }
 
 const char16_t* FindTextNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,
