@@ -93,11 +93,11 @@ void CXmlConfigParse::ParseRadioTypes(FILE_INFO& record, std::u16string_view tex
     uint8_t Bit;
   } kRadios[] = {{u"GSM", 1}, {u"TD", 2}, {u"WCDMA", 4}, {u"LTE", 8}};
   record.CheckCali = 0;
-  std::vector<std::u16string> pieces;
-  SplitString(std::u16string(text).c_str(), pieces, u',');
-  for (const std::u16string& piece : pieces) {
+  std::vector<std::u16string> tokens;
+  SplitString(std::u16string(text).c_str(), tokens, u',');
+  for (const std::u16string& token : tokens) {
     for (const auto& radio : kRadios) {
-      if (CompareNoCase(piece.c_str(), radio.Name) == 0) {
+      if (CompareNoCase(token.c_str(), radio.Name) == 0) {
         record.CheckCali |= radio.Bit;
         break;
       }
@@ -105,18 +105,18 @@ void CXmlConfigParse::ParseRadioTypes(FILE_INFO& record, std::u16string_view tex
   }
 }
 
-int32_t SplitString(const char16_t* text, std::vector<std::u16string>& pieces, char16_t separator) {
-  pieces.clear();
+int32_t SplitString(const char16_t* text, std::vector<std::u16string>& tokens, char16_t separator) {
+  tokens.clear();
   if (!text || !*text) return 0;
   const std::u16string_view all(text);
   size_t start = 0;
   for (;;) {
     const size_t cut = all.find(separator, start);
-    std::u16string piece(all.substr(start, cut == std::u16string_view::npos ? cut : cut - start));
-    TrimWideSpaces(piece);
-    if (!piece.empty()) pieces.push_back(std::move(piece));
+    std::u16string token(all.substr(start, cut == std::u16string_view::npos ? cut : cut - start));
+    TrimWideSpaces(token);
+    if (!token.empty()) tokens.push_back(std::move(token));
     if (cut == std::u16string_view::npos) break;
     start = cut + 1;
   }
-  return static_cast<int32_t>(pieces.size());
+  return static_cast<int32_t>(tokens.size());
 }

@@ -104,6 +104,6 @@ private:
   const _tagXMLNode* schemeIndexRoot_ = nullptr;
 };
 
-// Cuts text at every separator, trims each piece (wide space test) and keeps the pieces that are
+// Cuts text at every separator, trims each token (wide space test) and keeps the tokens that are
 // not empty, in order. Returns their number.
-int32_t SplitString(const char16_t* text, std::vector<std::u16string>& pieces, char16_t separator);
+int32_t SplitString(const char16_t* text, std::vector<std::u16string>& tokens, char16_t separator);

@@ -218,21 +218,21 @@ TEST_F(SchemeFile, ReservedSpansStayZero) {
   EXPECT_EQ(list[0].GroupPath, 3);
 }
 
-TEST(SplitStringTest, CutsTrimsAndDropsEmptyPieces) {
+TEST(SplitStringTest, CutsTrimsAndDropsEmptyTokens) {
   const struct {
     std::u16string text;
-    std::vector<std::u16string> pieces;
+    std::vector<std::u16string> tokens;
   } cases[] = {
       {u" a , ,b ", {u"a", u"b"}},
       {u"", {}},
-      {u"  one piece\t", {u"one piece"}},
+      {u"  one token\t", {u"one token"}},
       {u",,,", {}},
       {u"x,\u3000y\u3000", {u"x", u"y"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::u16string> pieces{u"stale"};
-    EXPECT_EQ(SplitString(c.text.c_str(), pieces, u','), static_cast<int32_t>(c.pieces.size()))
+    std::vector<std::u16string> tokens{u"stale"};
+    EXPECT_EQ(SplitString(c.text.c_str(), tokens, u','), static_cast<int32_t>(c.tokens.size()))
         << Utf8(c.text);
-    EXPECT_EQ(pieces, c.pieces) << Utf8(c.text);
+    EXPECT_EQ(tokens, c.tokens) << Utf8(c.text);
   }
 }
