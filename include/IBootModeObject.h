@@ -25,32 +25,37 @@ static_assert(offsetof(BootModeCreateParam, Log) == 8, "BootModeCreateParam::Log
 #endif
 #endif
 
-// Slots 0, 1 and 5 are never called by the framework.
+// The platform's boot-mode object. Slots 0, 1 and 5 are never called by the framework.
 class IBootModeObject {
  public:
   virtual int Reserved0() = 0;
   virtual int Reserved1() = 0;
+  // Whether the device is repartitioned (the framework's default: 1). No result.
   virtual void SetNandRepartitionFlag(int flag) = 0;
+  // Whether the flash is read before repartitioning. No result.
   virtual void SetReadFlashBeforeRepartition(int flag) = 0;
-  // Packet length for a file type.
+  // The packet length to use for a file type.
   virtual int GetPacketLength(const QVN_WCHAR* fileType) = 0;
   virtual int Reserved5() = 0;
-  // A named setting; value is an address whose meaning depends on the key. reserved is 0.
+  // A named setting; value is an address whose meaning depends on the key; reserved is 0. No result.
   virtual void SetProperty(int reserved, const QVN_WCHAR* key, void* value) = 0;
-  // Runs one work over count records; returns when it has ended; 0 = success.
+  // Runs one work over count records and returns when it has ended: 0 on success, else the
+  // platform's failure code, which the framework hands to the host unchanged.
   virtual int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) = 0;
-  // Asks a running work to end; may be called from another thread during StartWork.
+  // Asks a running work to end; may be called from another thread during StartWork. No result.
   virtual void StopWork() = 0;
+  // The wait before the next chip, set after each work that returned 0. No result.
   virtual void SetWaitTimeForNextChip(int waitTime) = 0;
+  // Channel values, passed through by the framework with their results.
   virtual int SetCommunicateChannelPtr(uintptr_t value) = 0;
   virtual int GetCommunicateChannelPtr(uintptr_t value) = 0;
-  // 0 = success.
+  // Takes the host's observer; 0 on success, nonzero when it is refused.
   virtual int SubscribeObserver(IQVOprObserver* observer) = 0;
 };
 
 extern "C" {
-// Creates a boot-mode object into *out; nonzero on success.
+// Creates a boot-mode object into *out; nonzero on success (the framework also needs *out non-NULL).
 int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param);
-// Releases an object made by CreateQVObject.
+// Releases an object made by CreateQVObject; the object is not used afterwards. No result.
 void QVN_CDECL ReleaseQVObject(IBootModeObject* object);
 }

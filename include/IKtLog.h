@@ -9,7 +9,7 @@ class IKtLog {
  public:
   virtual int Reserved0() = 0;
   virtual int Reserved1() = 0;
-  // Opens the log with a 556-byte settings block.
+  // Opens the log with a 556-byte settings block; the result is handed back to the caller.
   virtual int OpenLog(void* settings) = 0;
   // Enables (0) or disables (nonzero) writing, as the tracer passes it.
   virtual int EnableLog(int disable) = 0;
@@ -21,6 +21,7 @@ class IKtLog {
   virtual int Reserved8() = 0;
   virtual int Reserved9() = 0;
   virtual int Reserved10() = 0;
+  // Five 32-bit values with the module tag.
   virtual int LogData(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, const char* tag) = 0;
   virtual int Reserved12() = 0;
   // Reads a log property; id 5 answers nonzero when the log is already open.

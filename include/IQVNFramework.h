@@ -28,30 +28,37 @@ enum QVNF_PROPERTY_ID {
 // Results: 0 success, 1 a rejected argument or missing object, or one of these.
 #define QVNF_E_REG_BOOTMODE_OBJ ((int)0x80048003)  // boot-mode record or object not registered
 #define QVNF_E_REG_OBSERVER ((int)0x80048004)      // observer missing or refused by the object
-#define QVNF_E_INIT_FILES ((int)0x80048005)        // pairing or loading the file set failed
+#define QVNF_E_INIT_FILES ((int)0x80048005)        // the file set was not paired or loaded
 #define QVNF_E_OUT_OF_MEMORY ((int)0x80048006)     // no memory for the work's copy of the records
 
+// The framework object, slots in this order. Its lines go to the host's IKtLog (none without one).
 class IQVNFramework {
  public:
-  // Creates the boot-mode record and object, subscribes the observer, prepares the file set once.
+  // Creates the boot-mode record and object, subscribes the observer, prepares the file set once
+  // (product, paths and count are ignored until QVNF_Clearup); fails with QVNF_E_REG_BOOTMODE_OBJ,
+  // QVNF_E_REG_OBSERVER or QVNF_E_INIT_FILES and undoes nothing.
   virtual int QVNF_Startup(const QVN_WCHAR* product, const QVN_WCHAR* const* paths, uint32_t count) = 0;
-  // Stops and releases the boot-mode object, forgets the file set. Always 0.
+  // Stops and releases the boot-mode object and forgets the file set; properties stay. Always 0.
   virtual int QVNF_Clearup() = 0;
-  // Runs one work; returns the platform's result, QVNF_E_REG_BOOTMODE_OBJ or QVNF_E_OUT_OF_MEMORY.
+  // Runs one work and returns when it has ended: the platform's result unchanged, or
+  // QVNF_E_REG_BOOTMODE_OBJ (no object), QVNF_E_INIT_FILES (files not loaded), QVNF_E_OUT_OF_MEMORY.
   virtual int QVNF_StartOneWork(uint32_t a, uint32_t b, uint32_t c) = 0;
-  // Asks a running work to stop (callable from another thread); 1 without a record.
+  // Asks a running work to stop, once per work, without waiting (callable from another thread);
+  // 1 without a boot-mode object.
   virtual int QVNF_StopOneWork() = 0;
-  // *out = the boot-mode record (NULL, result 1, when there is none).
+  // *out = the boot-mode record, valid until QVNF_Clearup; 1 (and *out NULL) when there is none.
   virtual int QVNF_GetBootModeObjInfo(PBOOTMODEOBJ_T* out) = 0;
-  // Stores the observer; NULL is refused (result 1) and keeps the earlier one.
+  // Stores the observer that every later QVNF_Startup hands on; 1 for NULL, the earlier one kept.
   virtual int QVNF_SubscribeObserver(IQVOprObserver* observer) = 0;
+  // Sets a property (see QVNF_PROPERTY_ID for what value is); 1 for id 6 or above 13, or no memory.
   virtual int QVNF_SetProperty(uint32_t id, void* value) = 0;
-  // *out = address of the framework's copy (ids 0, 1, 2, 4, 6); other ids give 1.
+  // *out = address of the framework's own copy (ids 0, 1, 2, 4, 6); 1 for other ids, *out unchanged.
   virtual int QVNF_GetProperty(uint32_t id, void** out) = 0;
-  // Passed through to the boot-mode object; 1 without one.
+  // Passes value to the boot-mode object and returns its result; 1 without a boot-mode object.
   virtual int QVNF_SetCommunicateChannelPtr(uintptr_t value) = 0;
+  // Passes value to the boot-mode object and returns its result; 1 without a boot-mode object.
   virtual int QVNF_GetCommunicateChannelPtr(uintptr_t value) = 0;
-  // Clears up and destroys the object. The pointer is invalid afterwards.
+  // Clears up and destroys the object; the pointer and every address it gave are invalid afterwards. Always 0.
   virtual int QVNF_Release() = 0;
 };
 
