@@ -1,62 +1,194 @@
-// Feeds arbitrary bytes as a configuration file to every reader: a single-file load twice (the
-// second replaces every product), the queries over what it registered, and both list readers.
-#include "Text.h"
+// Loads arbitrary bytes as a configuration file (single-file mode, twice, so the second load
+// replaces every product), then as a project list and a preload list; queries everything the host
+// can reach, reading every byte of every record and list, and releases the parser.
 #include "XmlConfigParse.h"
 
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// One input file per process, removed when the process ends.
-struct InputFile {
-  std::string path = "/tmp/qvn_config_fuzz_" + std::to_string(getpid()) + ".xml";
-  ~InputFile() { unlink(path.c_str()); }
-};
+std::string g_path;
+std::basic_string<QVN_WCHAR> g_hostPath;
+volatile uint8_t g_sink;
 
-const std::string& InputPath() {
-  static const InputFile file;
-  return file.path;
+// Every reachable byte is read, so a read past an allocation shows.
+void Touch(const void* data, size_t size)
+{
+    if (!data || !size)
+        return;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum = static_cast<uint8_t>(sum + p[i]);
+    g_sink = sum;
+}
+
+void Require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// A count and the array beside it agree: 0 with null, a positive count with an array.
+template <class T>
+void Array(const T* list, int32_t count)
+{
+    Require(count >= 0);
+    Require((count == 0) == (list == nullptr));
+    Touch(list, sizeof(T) * static_cast<size_t>(count));
+}
+
+template <size_t N>
+void Terminated(const QVN_WCHAR (&field)[N])
+{
+    bool zero = false;
+    for (QVN_WCHAR unit : field)
+        zero = zero || unit == 0;
+    Require(zero);
+}
+
+void PointerList(const POINTER_LIST* list, void (*each)(const void*))
+{
+    if (!list)
+        return;
+    Touch(list, sizeof(*list));
+    Require(list->First < list->Last && list->Last <= list->End);
+    for (void* const* slot = list->First; slot != list->Last; ++slot) {
+        Require(*slot != nullptr);
+        each(*slot);
+    }
+}
+
+void Product(const PRODUCT_INFO_T* p)
+{
+    Touch(p, sizeof(*p));
+    Terminated(p->ProductName);
+    Terminated(p->ProductComment);
+    Array(p->FileList, p->FileCount);
+    for (int32_t i = 0; i < p->FileCount; ++i)
+        Require(p->FileList[i].BlockCount >= 0 && p->FileList[i].BlockCount <= 5);
+    Array(p->NvItemList, p->NvItemCount);
+    for (int32_t i = 0; i < p->NvItemCount; ++i) {
+        const NV_ITEM& item = p->NvItemList[i];
+        Terminated(item.Name);
+        Terminated(item.Scene);
+        Require(item.FlagCount >= 0 && item.FlagCount <= 5);
+    }
+    PointerList(p->SpecialStringList, [](const void* record) {
+        const SSTRING* s = static_cast<const SSTRING*>(record);
+        Touch(s, sizeof(*s));
+        Terminated(s->Name);
+        PointerList(s->LinkedFileList, [](const void* file) {
+            Touch(file, sizeof(LINKED_FILE));
+            Terminated(static_cast<const LINKED_FILE*>(file)->ID);
+        });
+    });
+    Array(p->ChipList, p->ChipCount);
+    Array(p->TransceiverList, p->TransceiverCount);
+    for (int32_t i = 0; i < p->ChipCount; ++i)
+        Terminated(p->ChipList[i].Name);
+    Array(p->PartitionList, p->PartitionCount);
+    for (int32_t i = 0; i < p->PartitionCount; ++i)
+        Terminated(p->PartitionList[i].ID);
+    Array(p->ExtHeaderList, p->ExtTableCount);
+    Array(p->ExtDataList, p->ExtTableCount);
+    uint32_t bytes = 0;
+    for (int32_t i = 0; i < p->ExtTableCount; ++i) {
+        const EXT_DATA& data = p->ExtDataList[i];
+        Require(data.DataBytes % sizeof(EXT_PARTITION) == 0);
+        Array(data.PartitionList, static_cast<int32_t>(data.DataBytes / sizeof(EXT_PARTITION)));
+        bytes += data.DataBytes;
+        if (i > 0)
+            Require(p->ExtHeaderList[i].HeaderSize == 0 && data.DataBytes == 0);
+    }
+    Require(bytes == p->ExtTableBytes);
+}
+
+void QueryEverything(CXmlConfigParse& parser)
+{
+    int32_t count = parser.GetProductCount();
+    Require(count >= 0);
+    for (uint32_t size : {0u, 7u, 4096u}) {
+        std::vector<QVN_WCHAR> buffer(size ? size : 1, 0x7777);
+        uint32_t length = 0;
+        parser.GetProductNameList(buffer.data(), size, &length);
+        if (size == 0)
+            Require(buffer[0] == 0x7777);
+    }
+    for (const auto& entry : parser.ProductMap) {
+        std::basic_string<QVN_WCHAR> name(entry.first.begin(), entry.first.end());
+        const PRODUCT_INFO_T* product = parser.GetProductInfo(name.c_str());
+        Require(product == entry.second);
+        Product(product);
+        const QVN_WCHAR* file = parser.GetProductConfigFile(name.c_str());
+        Require(file != nullptr);
+    }
+    int32_t n = -1;
+    const COMPARE_ITEM* compare = parser.GetCompareList(&n);
+    Array(compare, n);
+    const uint8_t* bytes = parser.GetEmmcSignature(&n);
+    Array(bytes, n);
+    bytes = parser.GetUfsSignature(&n);
+    Array(bytes, n);
+    bytes = parser.GetBuildTime(&n);
+    Array(bytes, n);
+}
+
+// The host's array has exactly max entries, so a write past it shows.
+template <class Entry, class Load>
+void List(Load load, int32_t max)
+{
+    std::unique_ptr<Entry[]> entries(new Entry[static_cast<size_t>(max)]);
+    int32_t count = -1;
+    if (load(entries.get(), max, &count)) {
+        Require(count >= 0 && count <= max);
+    } else {
+        Require(count == -1);
+    }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = InputPath();
-  if (FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  } else {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char pattern[] = "/tmp/qvn_config_fuzz_XXXXXX";
+    if (!mkdtemp(pattern))
+        std::abort();
+    g_path = std::string(pattern) + "/input.xml";
+    g_hostPath.assign(g_path.begin(), g_path.end());
     return 0;
-  }
-  const std::u16string own(path.begin(), path.end());
-  const qvn::config::HostString host = qvn::config::ToHost(own);
+}
 
-  CXmlConfigParse parser;
-  for (int round = 0; round < 2; ++round) parser.LoadConfig(host.c_str(), 0);
-  std::vector<QVN_WCHAR> names(512);
-  uint32_t length = 0;
-  parser.GetProductNameList(names.data(), static_cast<uint32_t>(names.size()), &length);
-  for (const std::u16string& name : parser.ProductNames) {
-    const qvn::config::HostString key = qvn::config::ToHost(name);
-    if (PRODUCT_INFO_T* product = parser.GetProductInfo(key.c_str())) {
-      volatile int32_t sink = product->FileCount;
-      for (int32_t i = 0; i < product->FileCount; ++i) sink = product->FileList[i].BlockCount;
-      (void)sink;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(g_path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    CXmlConfigParse* parser = new CXmlConfigParse();
+    parser->LoadConfig(g_hostPath.c_str(), 0);
+    QueryEverything(*parser);
+    parser->LoadConfig(g_hostPath.c_str(), 0);
+    QueryEverything(*parser);
+
+    for (int32_t max : {0, 3, 64}) {
+        List<PROJECT_INFO>([&](PROJECT_INFO* e, int32_t m, int32_t* c) {
+            return parser->LoadProjectList(g_hostPath.c_str(), e, m, c);
+        }, max);
+        List<PRELOAD_INFO>([&](PRELOAD_INFO* e, int32_t m, int32_t* c) {
+            return parser->LoadPreloadList(g_hostPath.c_str(), e, m, c);
+        }, max);
     }
-    parser.GetProductConfigFile(key.c_str());
-  }
-  int32_t count = 0;
-  parser.GetCompareList(&count);
-  parser.GetEmmcSignature(&count);
-  parser.GetBuildTime(&count);
-
-  PROJECT_INFO projects[4];
-  PRELOAD_INFO preloads[4];
-  parser.LoadProjectList(host.c_str(), projects, 4, &count);
-  parser.LoadPreloadList(host.c_str(), preloads, 4, &count);
-  return 0;
+    QueryEverything(*parser);
+    parser->Release();
+    return 0;
 }
