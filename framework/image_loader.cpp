@@ -88,12 +88,24 @@ int CQVNFImp::InitBootFileInfo() {
   }
   for (uint32_t i = 0; i < RecordCount; ++i) memcpy(&array[i], FileInfos[i], sizeof(QVFileInfo));
 
+  // Releases what the records before `failed` obtained (where owned), then the array.
+  auto release = [&](uint32_t failed) {
+    for (uint32_t k = 0; k < failed; ++k) FreeQVFileInfo(&array[k], FileInfoOwned[k]);
+    free(array);
+  };
   for (uint32_t i = 0; i < RecordCount; ++i) {
     if (!array[i].LoadFromFile) continue;
-    if (!LoadQVFileInfo(&array[i])) {
+    int loaded = 0;
+    try {
+      loaded = LoadQVFileInfo(&array[i]);
+    } catch (...) {
+      // No memory for the path texts: the record opened nothing yet, but the earlier ones did.
+      release(i);
+      throw;
+    }
+    if (!loaded) {
       PrintW(TRACE_ERROR, L"[DL3042]Load QVFile[%s] failed", field_text::Terminated<260>(array[i].FileID).c_str());
-      for (uint32_t k = 0; k < i; ++k) FreeQVFileInfo(&array[k], FileInfoOwned[k]);
-      free(array);
+      release(i);
       return 0;
     }
     array[i].LoadFromFile = 0;
