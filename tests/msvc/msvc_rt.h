@@ -28,6 +28,7 @@ __declspec(dllimport) BOOL WINAPI DeleteFileW(const wchar_t *name);
 __declspec(dllimport) HANDLE WINAPI CreateThread(void *security, size_t stack, DWORD(WINAPI *start)(void *),
                                                  void *arg, DWORD flags, DWORD *id);
 __declspec(dllimport) DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD ms);
+__declspec(dllimport) void *WINAPI SetUnhandledExceptionFilter(long(WINAPI *filter)(void *pointers));
 }
 
 #define QVN_GENERIC_WRITE 0x40000000UL
