@@ -8,6 +8,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "IKtLog.h"
@@ -37,6 +38,25 @@ uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
 void CopyText(QVN_WCHAR* out, const QVN_WCHAR* text) {
   out[0] = 0;
   if (text) lstrcpynW(out, text, QVP_TEXT_UNITS);
+}
+
+// Runs the body of an export or a slot: an exception (no memory for a call record) never leaves the
+// library; the call gives `failure` instead.
+template <typename R, typename F>
+R Guarded(R failure, F body) {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
+template <typename F>
+void Guarded(F body) {
+  try {
+    body();
+  } catch (...) {
+  }
 }
 
 class CBootModeObject;
@@ -204,14 +224,39 @@ class CBootModeObject final : public IBootModeObject {
   void SetWaitTimeForNextChip(int waitTime) override { IntCall(QVP_SET_WAIT_TIME_FOR_NEXT_CHIP, waitTime); }
 
   int GetPacketLength(const QVN_WCHAR* fileType) override {
-    QVP_CALL call = Script().NewCall(QVP_GET_PACKET_LENGTH, this);
-    CopyText(call.Text, fileType);
-    call.Result = Script().Result(QVP_GET_PACKET_LENGTH);
-    Script().Add(call);
-    return call.Result;
+    return Guarded(0, [&] {
+      QVP_CALL call = Script().NewCall(QVP_GET_PACKET_LENGTH, this);
+      CopyText(call.Text, fileType);
+      call.Result = Script().Result(QVP_GET_PACKET_LENGTH);
+      Script().Add(call);
+      return call.Result;
+    });
   }
 
   void SetProperty(int reserved, const QVN_WCHAR* key, void* value) override {
+    Guarded([&] { RecordProperty(reserved, key, value); });
+  }
+
+  int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) override {
+    int32_t result = Guarded(QVP_E_NO_MEMORY, [&] { return Work(records, count, a, b, c); });
+    Script().EndWork();
+    return result;
+  }
+
+  void StopWork() override {
+    Guarded([&] { Script().Add(Script().NewCall(QVP_STOP_WORK, this)); });
+    Script().Stop();
+  }
+
+  int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
+  int GetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_GET_COMMUNICATE_CHANNEL_PTR, value); }
+  int SubscribeObserver(IQVOprObserver* observer) override {
+    return ValueCall(QVP_SUBSCRIBE_OBSERVER, reinterpret_cast<uintptr_t>(observer));
+  }
+
+ private:
+  // Records a SetProperty call with what lies behind the addresses of the keys it knows.
+  void RecordProperty(int reserved, const QVN_WCHAR* key, void* value) {
     QVP_CALL call = Script().NewCall(QVP_SET_PROPERTY, this);
     call.Int = reserved;
     call.Value = reinterpret_cast<uintptr_t>(value);
@@ -231,7 +276,8 @@ class CBootModeObject final : public IBootModeObject {
     Script().Add(call);
   }
 
-  int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) override {
+  // Records the work, simulates the device and blocks as scripted; the result of StartWork.
+  int32_t Work(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) {
     QVP_CALL call = Script().NewCall(QVP_START_WORK, this);
     call.Value = reinterpret_cast<uintptr_t>(records);
     call.Count = count;
@@ -246,22 +292,9 @@ class CBootModeObject final : public IBootModeObject {
     Script().Block();
     if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
     Script().SetCallResult(index, result);
-    Script().EndWork();
     return result;
   }
 
-  void StopWork() override {
-    Script().Add(Script().NewCall(QVP_STOP_WORK, this));
-    Script().Stop();
-  }
-
-  int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
-  int GetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_GET_COMMUNICATE_CHANNEL_PTR, value); }
-  int SubscribeObserver(IQVOprObserver* observer) override {
-    return ValueCall(QVP_SUBSCRIBE_OBSERVER, reinterpret_cast<uintptr_t>(observer));
-  }
-
- private:
   // A device that takes QVP_SIM_WORK_MS milliseconds per work (environment; 0 when unset), so that
   // a host can stop a work in progress. A stop ends the hold with QVP_E_STOPPED.
   int32_t HoldDevice(int32_t result) {
@@ -276,20 +309,25 @@ class CBootModeObject final : public IBootModeObject {
   }
 
   int Reserved() {
-    Script().Add(Script().NewCall(QVP_RESERVED_SLOT, this));
+    Guarded([&] { Script().Add(Script().NewCall(QVP_RESERVED_SLOT, this)); });
     return 0;
   }
   void IntCall(int32_t op, int value) {
-    QVP_CALL call = Script().NewCall(op, this);
-    call.Int = value;
-    Script().Add(call);
+    Guarded([&] {
+      QVP_CALL call = Script().NewCall(op, this);
+      call.Int = value;
+      Script().Add(call);
+    });
   }
   int ValueCall(int32_t op, uintptr_t value) {
-    QVP_CALL call = Script().NewCall(op, this);
-    call.Value = value;
-    call.Result = Script().Result(op);
-    Script().Add(call);
-    return call.Result;
+    const int32_t result = Script().Result(op);
+    Guarded([&] {
+      QVP_CALL call = Script().NewCall(op, this);
+      call.Value = value;
+      call.Result = result;
+      Script().Add(call);
+    });
+    return result;
   }
 
   void Report(int level, const wchar_t* format, ...) {
@@ -403,15 +441,14 @@ uint32_t CScript::LiveObjects() {
 
 void CScript::Reset() {
   Lock l(this);
-  // Released objects go; live ones stay, since their holder may still call them.
-  std::vector<CBootModeObject*> live;
-  for (CBootModeObject* o : objects_) {
-    if (o->released)
-      delete o;
-    else
-      live.push_back(o);
-  }
-  objects_.swap(live);
+  // Released objects go; live ones stay, since their holder may still call them. Nothing here
+  // allocates, so a reset cannot throw.
+  auto kept = std::remove_if(objects_.begin(), objects_.end(), [](CBootModeObject* o) {
+    if (!o->released) return false;
+    delete o;
+    return true;
+  });
+  objects_.erase(kept, objects_.end());
   calls_.clear();
   records_.clear();
   items_.clear();
@@ -425,18 +462,13 @@ void CScript::Reset() {
 extern "C" int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param) {
   if (!out) return 0;
   *out = nullptr;
-  try {
-    return Script().Create(param, out);
-  } catch (...) {
-    return 0;
-  }
+  return Guarded(0, [&] { return Script().Create(param, out); });
 }
 
 extern "C" void QVN_CDECL ReleaseQVObject(IBootModeObject* object) {
-  try {
-    Script().Release(object);
-  } catch (...) {
-  }
+  Guarded([&] { Script().Release(object); });
 }
 
-extern "C" IQVPlatformScript* QVN_CDECL QVPlatformScript(void) { return &Script(); }
+extern "C" IQVPlatformScript* QVN_CDECL QVPlatformScript(void) {
+  return Guarded(static_cast<IQVPlatformScript*>(nullptr), [] { return static_cast<IQVPlatformScript*>(&Script()); });
+}

@@ -84,5 +84,7 @@ class IQVPlatformScript {
 #define QVP_E_READ_IMAGE 2
 // StartWork's result when StopWork ended the simulated device's hold (QVP_SIM_WORK_MS).
 #define QVP_E_STOPPED 3
+// StartWork's result when the stand-in ran out of memory (nothing is thrown across its slots).
+#define QVP_E_NO_MEMORY 4
 
 extern "C" IQVPlatformScript* QVN_CDECL QVPlatformScript(void);
