@@ -9,14 +9,17 @@
 #
 # usage: check-pe-interface.sh --objdump TOOL --dll FILE --def FILE
 #          [--require NAME]... [--allow NAME]... [--peer DLL=NAME,NAME...]...
+#        check-pe-interface.sh --objdump TOOL --program FILE [--peer ...]...
+#          (a program: machine and imports only)
 # Prints every fault with what it found and what it expected; exit status 1 on any fault.
 set -uf
 
-objdump= dll= def= require= allow= peers=
+objdump= dll= def= require= allow= peers= program=
 while [ $# -gt 0 ]; do
   case "$1" in
     --objdump) objdump=$2 ;;
     --dll) dll=$2 ;;
+    --program) dll=$2; program=1 ;;
     --def) def=$2 ;;
     --require) require="$require $2" ;;
     --allow) allow="$allow $2" ;;
@@ -25,13 +28,14 @@ while [ $# -gt 0 ]; do
   esac
   shift 2
 done
-[ -n "$objdump" ] && [ -n "$dll" ] && [ -n "$def" ] || { echo "missing --objdump, --dll or --def" >&2; exit 2; }
+[ -n "$objdump" ] && [ -n "$dll" ] && { [ -n "$def" ] || [ -n "$program" ]; } ||
+  { echo "missing --objdump, --dll or --def" >&2; exit 2; }
 
 faults=0
 fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
 
-[ -f "$dll" ] || { echo "FAULT: no DLL at $dll"; exit 1; }
-[ -f "$def" ] || { echo "FAULT: no .def file at $def"; exit 1; }
+[ -f "$dll" ] || { echo "FAULT: no file at $dll"; exit 1; }
+[ -n "$program" ] || [ -f "$def" ] || { echo "FAULT: no .def file at $def"; exit 1; }
 headers=$("$objdump" -p "$dll") || { echo "FAULT: $objdump -p $dll failed"; exit 1; }
 name=$(basename "$dll")
 
@@ -39,41 +43,45 @@ name=$(basename "$dll")
 format=$(printf '%s\n' "$headers" | sed -n 's/.*file format \(.*\)$/\1/p' | head -n1)
 [ "$format" = "pei-i386" ] || fault "file format: got '$format', expected 'pei-i386'"
 printf '%s\n' "$headers" | grep -q '^Magic[[:space:]]*010b' || fault "optional header: expected PE32 (magic 010b)"
-# The characteristics block lists its flags one per line until the next blank line.
-printf '%s\n' "$headers" | awk '/^Characteristics /{c=1; next} c && /^$/{exit} c' | grep -qx '[[:space:]]*DLL' \
-  || fault "characteristics: the DLL flag is not set"
+# The DLL flag and the exports, against the .def file.
+check_exports() {
+  # The characteristics block lists its flags one per line until the next blank line.
+  printf '%s\n' "$headers" | awk '/^Characteristics /{c=1; next} c && /^$/{exit} c' | grep -qx '[[:space:]]*DLL' \
+    || fault "characteristics: the DLL flag is not set"
 
-# Names the .def exports: the first word of each line after EXPORTS; "a=b" exports a;
-# comments start with ';'.
-def_names=$(sed -e 's/;.*//' -e 's/\r$//' "$def" | awk '
-  toupper($1) == "EXPORTS" { on = 1; $1 = ""; if (NF == 0) next }
-  on && NF { split($1, p, "="); print p[1] }')
-for n in $require; do
-  printf '%s\n' "$def_names" | grep -qx "$n" || fault "$def: required export '$n' is missing"
-done
-if [ "$allow" != " *" ]; then
-  for n in $def_names; do
-    case " $allow $require " in *" $n "*) ;; *) fault "$def: '$n' is not an allowed export (allowed:$allow$require)" ;; esac
+  # Names the .def exports: the first word of each line after EXPORTS; "a=b" exports a;
+  # comments start with ';'.
+  def_names=$(sed -e 's/;.*//' -e 's/\r$//' "$def" | awk '
+    toupper($1) == "EXPORTS" { on = 1; $1 = ""; if (NF == 0) next }
+    on && NF { split($1, p, "="); print p[1] }')
+  for n in $require; do
+    printf '%s\n' "$def_names" | grep -qx "$n" || fault "$def: required export '$n' is missing"
   done
-fi
+  if [ "$allow" != " *" ]; then
+    for n in $def_names; do
+      case " $allow $require " in *" $n "*) ;; *) fault "$def: '$n' is not an allowed export (allowed:$allow$require)" ;; esac
+    done
+  fi
 
-# Exported names as the loader sees them.
-dir_name=$(printf '%s\n' "$headers" | sed -n 's/^Name[[:space:]]*[0-9a-fA-F]* \(.*\)$/\1/p' | head -n1)
-[ "$(printf '%s' "$dir_name" | tr 'A-Z' 'a-z')" = "$(printf '%s' "$name" | tr 'A-Z' 'a-z')" ] \
-  || fault "export directory name: got '$dir_name', expected '$name'"
-exported=$(printf '%s\n' "$headers" | awk '/^\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^$/{exit} t {print $NF}')
-addresses=$(printf '%s\n' "$headers" | awk '/^Export Address Table --/{t=1; next} t && /^$/{exit} t && /\+base\[/' | wc -l)
-names=$(printf '%s\n' "$exported" | grep -c .)
-[ "$addresses" -eq "$names" ] || fault "export address table has $addresses entries but $names names: an export without a name"
-for n in $exported; do
-  case "$n" in
-    *@*|_*|\?*) fault "decorated export '$n'" ;;
-  esac
-  printf '%s\n' "$def_names" | grep -qx "$n" || fault "unexpected export '$n' (expected exactly: $(echo $def_names))"
-done
-for n in $def_names; do
-  printf '%s\n' "$exported" | grep -qx "$n" || fault "export '$n' of $def is missing from the DLL (got: $(echo $exported))"
-done
+  # Exported names as the loader sees them.
+  dir_name=$(printf '%s\n' "$headers" | sed -n 's/^Name[[:space:]]*[0-9a-fA-F]* \(.*\)$/\1/p' | head -n1)
+  [ "$(printf '%s' "$dir_name" | tr 'A-Z' 'a-z')" = "$(printf '%s' "$name" | tr 'A-Z' 'a-z')" ] \
+    || fault "export directory name: got '$dir_name', expected '$name'"
+  exported=$(printf '%s\n' "$headers" | awk '/^\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^$/{exit} t {print $NF}')
+  addresses=$(printf '%s\n' "$headers" | awk '/^Export Address Table --/{t=1; next} t && /^$/{exit} t && /\+base\[/' | wc -l)
+  names=$(printf '%s\n' "$exported" | grep -c .)
+  [ "$addresses" -eq "$names" ] || fault "export address table has $addresses entries but $names names: an export without a name"
+  for n in $exported; do
+    case "$n" in
+      *@*|_*|\?*) fault "decorated export '$n'" ;;
+    esac
+    printf '%s\n' "$def_names" | grep -qx "$n" || fault "unexpected export '$n' (expected exactly: $(echo $def_names))"
+  done
+  for n in $def_names; do
+    printf '%s\n' "$exported" | grep -qx "$n" || fault "export '$n' of $def is missing from the DLL (got: $(echo $exported))"
+  done
+}
+[ -n "$program" ] || check_exports
 
 # Imports, as "dll<TAB>member" lines.
 imports=$(printf '%s\n' "$headers" | awk '
@@ -106,4 +114,6 @@ if [ "$faults" -ne 0 ]; then
   echo "$name: $faults fault(s)"
   exit 1
 fi
-echo "$name: i386 PE DLL; exports: $(echo $exported); imports: $(printf '%s\n' "$imports" | cut -f1 | sort -u | tr '\n' ' ')"
+kind="DLL; exports: $(echo $exported)"
+[ -z "$program" ] || kind=program
+echo "$name: i386 PE $kind; imports: $(printf '%s\n' "$imports" | cut -f1 | sort -u | tr '\n' ' ')"
