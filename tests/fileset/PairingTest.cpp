@@ -227,8 +227,10 @@ TEST_F(FileSetTest, ADumpLogRecordEndsThePairingButNotTheFinalCall) {
     observer.handler = [&](const wchar_t*, const wchar_t* path, FILE_INFO* info, QVFileInfo* records,
                            uint32_t* count, int32_t* handled) {
       if (!path) {
-        records[0] = ObserverRecord(L"FIN", L"x", 1);
-        *count = 1;
+        // The final call is not cut short by a dump-log record.
+        records[0] = ObserverRecord(c.id, c.type, 4);
+        records[1] = ObserverRecord(L"FIN", L"x", 1);
+        *count = 2;
         *handled = 1;
       } else if (FieldText(info->ID, 260) == L"A") {
         records[0] = ObserverRecord(c.id, c.type, 2);
@@ -241,7 +243,7 @@ TEST_F(FileSetTest, ADumpLogRecordEndsThePairingButNotTheFinalCall) {
     ASSERT_EQ(0, Startup(L"P", {L"a", L"b", L"c"}));
     std::vector<std::wstring> expected = {c.id};
     if (!c.stops) expected.insert(expected.end(), {L"AFTER", L"B", L"C"});
-    expected.push_back(L"FIN");
+    expected.insert(expected.end(), {c.id, L"FIN"});
     EXPECT_EQ(expected, FileIDs(Prepared()));
     EXPECT_EQ(c.stops ? 2u : 4u, observer.calls.size());
     fw->QVNF_Clearup();
