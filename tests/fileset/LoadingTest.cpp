@@ -219,6 +219,7 @@ TEST_F(FileSetTest, ASparseImageForMemoryReadsItsExpandedSizeFromTheStoredBytes)
 
 TEST_F(FileSetTest, ImagesOf4GiBOrMoreStayOpenAsType64AndAreNeverReadIntoMemory) {
   const std::wstring huge = WriteHuge(L"huge.bin", 5 * (1ull << 30));
+  const std::wstring exact = WriteHuge(L"exact4g.bin", k4GiB);
   const std::wstring bigSparse = ImagePath("big.simg");
   struct Case {
     const char* what;
@@ -228,6 +229,7 @@ TEST_F(FileSetTest, ImagesOf4GiBOrMoreStayOpenAsType64AndAreNeverReadIntoMemory)
     std::wstring type;  // after loading
   } cases[] = {
       {"5 GiB file", OneFile(L"BIG"), huge, 5 * (1ull << 30), L"bin_64"},
+      {"exactly 4 GiB", OneFile(L"BIG"), exact, k4GiB, L"bin_64"},
       {"type already marked", OneFile(L"BIG", L"p", L"bin_64_x"), huge, 5 * (1ull << 30), L"bin_64_x"},
       {"type of 258 units is cut", OneFile(L"BIG", L"p", std::wstring(258, L'T')), huge, 5 * (1ull << 30),
        std::wstring(256, L'T') + L"_64"},
@@ -248,13 +250,16 @@ TEST_F(FileSetTest, ImagesOf4GiBOrMoreStayOpenAsType64AndAreNeverReadIntoMemory)
   }
 
   UseConfig({OneFile(L"NV_BIG")});
-  log.Clear();
-  EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {huge}));
-  EXPECT_EQ((std::vector<LogLine>{Dl3042(L"NV_BIG"), kLoadFailed}), Errors(log.Lines()));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), WriteOpenError(huge));
+  for (const std::wstring& path : {huge, exact}) {
+    SCOPED_TRACE(Narrow(path));
+    log.Clear();
+    EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {path}));
+    EXPECT_EQ((std::vector<LogLine>{Dl3042(L"NV_BIG"), kLoadFailed}), Errors(log.Lines()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), WriteOpenError(path));
+    fw->QVNF_Clearup();
+  }
 
   // Just under 4 GiB is taken into memory if it can be: a 32-bit process has no room for it.
-  fw->QVNF_Clearup();
   const std::wstring almost = WriteHuge(L"almost4g.bin", k4GiB - 0x100);
   log.Clear();
   EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {almost}));
