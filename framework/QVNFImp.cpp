@@ -76,7 +76,7 @@ int CQVNFImp::QVNF_SetProperty(uint32_t id, void* value) {
         return 1;
     }
   } catch (...) {
-    // No memory for a copied text or compare item: the property keeps what it could take.
+    // No memory for a copied text or the compare items: the property keeps its earlier value.
     return 1;
   }
 }
