@@ -26,6 +26,8 @@ const XMLEntityTable DefaultXMLEntityTable(kDefaultEntities,
 XMLEntityTable::XMLEntityTable(const _tagXMLEntity* entries, int32_t count) {
   if (!entries || count <= 0) return;
   m_entries.assign(entries, entries + count);
+  char16_t shared = 0;
+  bool mixed = false;
   for (_tagXMLEntity& e : m_entries) {
     e.Ref[10] = 0;
     e.RefLength = 0;
@@ -33,8 +35,10 @@ XMLEntityTable::XMLEntityTable(const _tagXMLEntity* entries, int32_t count) {
     if (e.Char < 0x100) Mark(m_charMark, e.Char); else m_wideChar = true;
     if (e.RefLength > 0) {
       if (e.Ref[0] < 0x100) Mark(m_refStart, e.Ref[0]); else m_wideRefStart = true;
+      if (shared == 0) shared = e.Ref[0]; else if (shared != e.Ref[0]) mixed = true;
     }
   }
+  m_oneRefStart = mixed ? 0 : shared;
 }
 
 bool XMLEntityTable::MayStartRef(char16_t unit) const {
@@ -144,7 +148,12 @@ void XMLEntityTable::DecodeInPlace(std::u16string& text) const {
   // Stops at an embedded zero as the zero-terminated decoding does.
   size_t length = text.size();
   size_t i = 0;
-  while (i < length && text[i] && !MayStartRef(text[i])) ++i;
+  if (m_oneRefStart) {
+    const char16_t start = m_oneRefStart;
+    while (i < length && text[i] != start && text[i]) ++i;
+  } else {
+    while (i < length && text[i] && !MayStartRef(text[i])) ++i;
+  }
   if (i == length || !text[i]) {
     text.resize(i);
     return;

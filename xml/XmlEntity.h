@@ -34,9 +34,9 @@ public:
   // `text` with every unit that has an entry replaced by its Ref; empty for a null text.
   std::u16string EncodeEntities(const char16_t* text) const;
 
-  // Writes the encoded text into `out` while fewer than `capacity` units are written (a Ref is
-  // written whole, so `out` needs capacity + 11 units), then a zero; returns the units written
-  // before the zero. A null text writes only the zero and returns 0.
+  // Writes the encoded text into `out` while fewer than `capacity` units are written, then a zero;
+  // returns the units written before the zero. A Ref is written whole, so `out` needs room for
+  // capacity + 10 units, the zero included. A null text writes only the zero and returns 0.
   int32_t EncodeEntitiesInto(const char16_t* text, char16_t* out, int32_t capacity) const;
 
   // `text` with every reference replaced by its character, in one pass (a produced character is
@@ -66,6 +66,7 @@ private:
   uint32_t m_refStart[8] = {};
   uint32_t m_charMark[8] = {};
   bool m_wideRefStart = false;
+  char16_t m_oneRefStart = 0;  // the first unit of every Ref when they all share it, else 0
   bool m_wideChar = false;
 };
 

@@ -66,8 +66,9 @@ inline const char16_t* FindOpen(const char16_t* p) {
   return p;
 }
 
+// The three section prefixes start with "<", which folding leaves alone: a cheap first test.
 inline bool StartsWithNoCase(const char16_t* p, const char16_t* prefix, int32_t count) {
-  return CompareNoCaseEscaped(p, prefix, count, 0) == 0;
+  return p[0] == prefix[0] && CompareNoCaseEscaped(p, prefix, count, 0) == 0;
 }
 
 // A context for the section calls made without one: no escape, nothing stored is transformed, and

@@ -83,6 +83,13 @@ TEST(XmlEntity, OwnTablesFollowTheirOrder) {
       {u'y', u"", 0},            // an empty reference never matches when decoding
   };
   XMLEntityTable table(entries, 4);
+  // References that start with different units, decoded where they stand.
+  const _tagXMLEntity mixed[] = {{u'$', u"&d;", 3}, {u'%', u"#p;", 3}, {u'\u00A7', u"\u00A7s;", 3}};
+  XMLEntityTable mixedTable(mixed, 3);
+  std::u16string inPlace = u"a&d;b#p;c\u00A7s;d#p";
+  mixedTable.DecodeInPlace(inPlace);
+  EXPECT_EQ(inPlace, u"a$b%c\u00A7d#p");
+  EXPECT_EQ(mixedTable.DecodeEntities(u"&d;#p;"), u"$%");
   EXPECT_EQ(table.EncodeEntities(u"x\u00A9"), u"&ex;&copy;");
   EXPECT_EQ(table.DecodeEntities(u"&x;&ex;&copy;&amp;"), u"xx\u00A9&amp;");
   ASSERT_NE(table.EntityForChar(u'\u00A9'), nullptr);
