@@ -271,6 +271,7 @@ class CBootModeObject final : public IBootModeObject {
         const COMPARE_LIST* list = static_cast<const COMPARE_LIST*>(value);
         call.ListCount = list->Count;
         call.FirstCopy = Script().KeepItems(list->Items, list->Count);
+        compareList_ = list;  // read again by the work: it must live until StartWork returns
       }
     }
     Script().Add(call);
@@ -285,6 +286,12 @@ class CBootModeObject final : public IBootModeObject {
     call.Work[1] = b;
     call.Work[2] = c;
     call.FirstCopy = Script().KeepRecords(records, count);
+    const COMPARE_LIST* list = compareList_;
+    compareList_ = nullptr;  // each work is given its own list
+    if (list) {
+      call.ListCount = list->Count;
+      call.FirstItem = Script().KeepItems(list->Items, list->Count);
+    }
     size_t index = Script().Add(call);
     Script().BeginWork();
     int32_t result = Simulate(records, count);
@@ -385,6 +392,7 @@ class CBootModeObject final : public IBootModeObject {
   }
 
   IKtLog* log_;
+  const COMPARE_LIST* compareList_ = nullptr;  // the last "CompareSoftware" value before a work
 };
 
 QVP_CALL CScript::NewCall(int32_t op, CBootModeObject* object) {

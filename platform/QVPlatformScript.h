@@ -41,10 +41,12 @@ struct QVP_CALL {
   uint32_t Work[3];           // StartWork a, b, c
   int32_t ValueInt;           // SetProperty of an int key: the value behind the address
   QVN_WCHAR ValueText[QVP_TEXT_UNITS];  // SetProperty "PRODUCT": the text behind the address
-  int32_t ListCount;          // SetProperty "CompareSoftware": COMPARE_LIST::Count
+  int32_t ListCount;          // SetProperty "CompareSoftware": COMPARE_LIST::Count; StartWork: the
+                              // same list's count read again during the work (0 without one)
   uint32_t FirstCopy;         // StartWork: index of its first record copy; CompareSoftware: of its first item
   int32_t Result;             // what the stand-in returned (none for void slots: 0)
   uint32_t ThreadId;          // the calling thread
+  uint32_t FirstItem;         // StartWork: index of the first compare item read during the work
 };
 #pragma pack(pop)
 
@@ -71,7 +73,8 @@ class IQVPlatformScript {
   virtual int32_t GetCall(uint32_t index, QVP_CALL* out) = 0;
   // The records StartWork received, as seen during the call (QVP_CALL::FirstCopy onwards).
   virtual int32_t GetWorkRecord(uint32_t index, QVFileInfo* out) = 0;
-  // The compare items CompareSoftware pointed to, as seen during SetProperty.
+  // The compare items CompareSoftware pointed to, as seen during SetProperty (QVP_CALL::FirstCopy
+  // onwards) and again during the next StartWork (QVP_CALL::FirstItem onwards).
   virtual int32_t GetCompareItem(uint32_t index, COMPARE_ITEM* out) = 0;
   // Objects created and not yet released.
   virtual uint32_t LiveObjects() = 0;

@@ -208,6 +208,11 @@ TEST_F(FrameworkTest, CompareListAppendsAcrossCallsAndSurvivesClearup) {
     EXPECT_EQ(expected, Names(items));
     EXPECT_EQ(std::wstring(31, L'v'), std::wstring(items[3].Value));
     EXPECT_EQ(0, items[3].Name[31]);
+    // The list handed over stays valid, with the same items, until the work has returned.
+    std::vector<QVP_CALL> works = platform.CallsOf(QVP_START_WORK);
+    ASSERT_EQ(1u, works.size());
+    EXPECT_EQ(5, works[0].ListCount);
+    EXPECT_EQ(expected, Names(platform.CompareItems(works[0])));
     ASSERT_EQ(0, fw->QVNF_Clearup());
   }
 }

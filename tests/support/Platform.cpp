@@ -38,10 +38,10 @@ std::vector<QVFileInfo> Platform::WorkRecords(const QVP_CALL& startWork) const {
   return out;
 }
 
-std::vector<COMPARE_ITEM> Platform::CompareItems(const QVP_CALL& setProperty) const {
-  std::vector<COMPARE_ITEM> out(setProperty.ListCount > 0 ? setProperty.ListCount : 0);
-  for (size_t i = 0; i < out.size(); ++i)
-    script_->GetCompareItem(setProperty.FirstCopy + static_cast<uint32_t>(i), &out[i]);
+std::vector<COMPARE_ITEM> Platform::CompareItems(const QVP_CALL& call) const {
+  std::vector<COMPARE_ITEM> out(call.ListCount > 0 ? call.ListCount : 0);
+  const uint32_t first = call.Op == QVP_START_WORK ? call.FirstItem : call.FirstCopy;
+  for (size_t i = 0; i < out.size(); ++i) script_->GetCompareItem(first + static_cast<uint32_t>(i), &out[i]);
   return out;
 }
 

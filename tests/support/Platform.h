@@ -33,8 +33,9 @@ class Platform {
   size_t Count(int32_t op) const { return CallsOf(op).size(); }
   // The records a StartWork call received.
   std::vector<QVFileInfo> WorkRecords(const QVP_CALL& startWork) const;
-  // The compare items a "CompareSoftware" SetProperty call pointed to.
-  std::vector<COMPARE_ITEM> CompareItems(const QVP_CALL& setProperty) const;
+  // The compare items a "CompareSoftware" SetProperty call pointed to, or that a StartWork call
+  // read through the same list during its work.
+  std::vector<COMPARE_ITEM> CompareItems(const QVP_CALL& call) const;
   // Calls made on an object after its release (should never happen).
   size_t CallsAfterRelease() const;
   uint32_t LiveObjects() const { return script_->LiveObjects(); }
