@@ -132,15 +132,19 @@ bool LoadBare(const Setup& s) {
   for (const std::wstring& path : s.images) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY,
                               nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+      ok = false;
+      break;
+    }
     LARGE_INTEGER size;
-    GetFileSizeEx(file, &size);
-    void* block = malloc(static_cast<size_t>(size.QuadPart));
+    void* block = nullptr;
     DWORD read = 0;
-    ok = ok && block && ReadFile(file, block, static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
+    ok = GetFileSizeEx(file, &size) && (block = malloc(static_cast<size_t>(size.QuadPart))) != nullptr &&
+         ReadFile(file, block, static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
          read == static_cast<DWORD>(size.QuadPart);
     CloseHandle(file);
     blocks.push_back(block);
+    if (!ok) break;
   }
   for (void* block : blocks) free(block);
   return ok;
