@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <thread>
+#include <utility>
 
 #include "Fixture.h"
 
@@ -133,6 +134,16 @@ TEST_F(FrameworkTest, WorkPushesSettingsInOrderAndHandsOverItsArguments) {
   EXPECT_EQ(4, calls[7].ValueInt);
   EXPECT_EQ(0u, calls[8].Value);  // keys never set
   EXPECT_EQ(0u, calls[9].Value);
+  // The values are the addresses of the framework's own fields: they stay valid and show later sets.
+  for (const auto& later : {std::make_pair(7u, 70), std::make_pair(8u, 80), std::make_pair(9u, 90)}) {
+    int32_t v = later.second;
+    ASSERT_EQ(0, fw->QVNF_SetProperty(later.first, &v));
+  }
+  EXPECT_EQ(70, *reinterpret_cast<const int32_t*>(calls[5].Value));
+  EXPECT_EQ(80, *reinterpret_cast<const int32_t*>(calls[6].Value));
+  EXPECT_EQ(90, *reinterpret_cast<const int32_t*>(calls[7].Value));
+  EXPECT_EQ(std::wstring(L"Prod"), reinterpret_cast<const wchar_t*>(calls[4].Value));
+  log.Take();
   const QVP_CALL& work = calls[10];
   EXPECT_NE(0u, work.Value);  // an empty block, not NULL
   EXPECT_EQ(0u, work.Count);

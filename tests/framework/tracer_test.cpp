@@ -112,6 +112,7 @@ TEST(Tracer, ResultOfTheLogIsHandedBack) {
   EXPECT_EQ(7, tr.PrintA(TRACE_INFO, "a%d", 1));
   EXPECT_EQ(7, tr.PrintW(TRACE_INFO, L"a%d", 1));
   EXPECT_EQ(7, tr.WriteA(TRACE_INFO, "a"));
+  EXPECT_EQ(7, tr.WriteW(TRACE_INFO, L"a"));
 }
 
 TEST(Tracer, EmptyOrMissingFormatsWriteNothing) {
