@@ -2,9 +2,9 @@
 #include "ProductGroups.h"
 
 #include "NodeText.h"
-#include "Text.h"
 #include "Numbers.h"
 #include "Records.h"
+#include "Text.h"
 
 namespace qvn::config {
 

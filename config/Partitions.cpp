@@ -1,12 +1,12 @@
 // The "Partitions" and "ExtTable" groups of a product.
 #include "ProductGroups.h"
 
+#include "FileSystem.h"
 #include "NodeText.h"
+#include "Numbers.h"
+#include "Records.h"
 #include "Text.h"
 #include "XmlText.h"
-#include "Numbers.h"
-#include "FileSystem.h"
-#include "Records.h"
 
 namespace qvn::config {
 
