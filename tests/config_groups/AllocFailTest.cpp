@@ -229,30 +229,81 @@ TEST(AllocFailTest, LoaderKeepsTheEmptiedProductAndStops)
     EXPECT_NE(nullptr, parser.GetProductInfo(cfgtest::H(u"FWB_Q").c_str()));
 }
 
-// A group's array failing inside the loader ends the load with 0 and keeps the product as far as
-// it was read: eleven chips make an array size of their own.
-TEST(AllocFailTest, LoaderEndsOnAGroupFailure)
+// Each step's allocation failing in turn inside the loader shows the order of the product's steps:
+// the load ends with 0 at the failing step, the product keeps what the steps before it gave, and
+// nothing after it is read (the next product neither). Every group is sized so that its
+// allocation has a size nothing else of the file asks for.
+std::string Repeated(const std::string& element, int n)
 {
-    std::string chips;
-    for (int i = 0; i < 11; ++i)
-        chips += "<ChipItem id='0x1'/>";
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += element;
+    return out;
+}
+
+// How far the steps of product P got.
+struct Reached {
+    int32_t nvItems, chipsEnable, chips, rfEnable, transceivers;
+    bool strings, compare;
+    uint8_t unit;
+    int32_t partitions;
+    bool signature;
+    int32_t extTable, files;
+};
+
+struct StepCase {
+    const char* label;
+    std::size_t failingSize;  // 0: nothing fails
+    int32_t result;
+    Reached reached;
+};
+
+TEST(AllocFailTest, LoaderStepsInOrder)
+{
+    const StepCase cases[] = {
+        {"nothing fails", 0, 1, {1, 1, 11, 1, 13, true, true, 1, 9, true, 1, 1}},
+        {"NV items", sizeof(NV_ITEM), 0, {0, 0, 0, 0, 0, false, false, 0, 0, false, 0, 0}},
+        {"chips", 11 * sizeof(CHIP_ITEM), 0, {1, 1, 0, 0, 0, false, false, 0, 0, false, 0, 0}},
+        {"transceivers", 13 * sizeof(CHIP_ITEM), 0, {1, 1, 11, 1, 0, false, false, 0, 0, false, 0, 0}},
+        {"special string", sizeof(SSTRING), 0, {1, 1, 11, 1, 13, false, false, 0, 0, false, 0, 0}},
+        {"partitions", 9 * sizeof(PARTITION_INFO), 0, {1, 1, 11, 1, 13, true, true, 1, 0, false, 0, 0}},
+    };
     cfgtest::TempDir dir;
     std::u16string path = dir.Write(u"QVNConfig.xml", cfgtest::ConfigXml(
-        cfgtest::ProductXml("P", "<NVBackup backup='1'><NVItem/></NVBackup><Chips enable='1'>" + chips +
-                                     "</Chips><Partitions unit='1'/>") +
-        cfgtest::ProductXml("Q")));
-    Disarm disarm;
-    CXmlConfigParse parser;
-    FailAllocationsOfSize(11 * sizeof(CHIP_ITEM));
-    EXPECT_EQ(0, parser.LoadConfig(cfgtest::H(path).c_str(), 0));
-    PRODUCT_INFO_T* p = parser.GetProductInfo(cfgtest::H(u"FWB_P").c_str());
-    ASSERT_NE(nullptr, p);
-    EXPECT_EQ(1, p->NvItemCount);
-    EXPECT_EQ(1, p->ChipsEnable);
-    EXPECT_EQ(0, p->ChipCount);
-    EXPECT_EQ(nullptr, Ptr(p->ChipList));
-    EXPECT_EQ(0, p->PartitionUnit);  // not reached
-    EXPECT_EQ(nullptr, parser.GetProductInfo(cfgtest::H(u"FWB_Q").c_str()));
+        cfgtest::ProductXml("P",
+            "<SchemeName>S</SchemeName><NVBackup backup='1'><NVItem/></NVBackup>"
+            "<Chips enable='1'>" + Repeated("<ChipItem/>", 11) + "</Chips>"
+            "<RF enable='1'>" + Repeated("<Transceiver/>", 13) + "</RF>"
+            "<SpecialStrings enable='1'><SString/></SpecialStrings><Compare><A>1</A></Compare>"
+            "<Partitions unit='1'>" + Repeated("<Partition/>", 9) + "</Partitions>"
+            "<ExtTable><PartitionType/></ExtTable>") +
+            cfgtest::ProductXml("Q"),
+        "<signature_emmc><part>AB</part></signature_emmc>"
+        "<SchemeList><Scheme name='S'><File/></Scheme></SchemeList>\n"));
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Disarm disarm;
+        CXmlConfigParse parser;
+        FailAllocationsOfSize(c.failingSize);
+        EXPECT_EQ(c.result, parser.LoadConfig(cfgtest::H(path).c_str(), 0));
+        FailAllocationsOfSize(0);
+        PRODUCT_INFO_T* p = parser.GetProductInfo(cfgtest::H(u"FWB_P").c_str());
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(c.reached.nvItems, p->NvItemCount);
+        EXPECT_EQ(c.reached.chipsEnable, p->ChipsEnable);
+        EXPECT_EQ(c.reached.chips, p->ChipCount);
+        EXPECT_EQ(c.reached.rfEnable, p->RFEnable);
+        EXPECT_EQ(c.reached.transceivers, p->TransceiverCount);
+        EXPECT_EQ(c.reached.strings, p->SpecialStringList != nullptr);
+        int32_t n = 0;
+        EXPECT_EQ(c.reached.compare, parser.GetCompareList(&n) != nullptr);
+        EXPECT_EQ(c.reached.unit, p->PartitionUnit);
+        EXPECT_EQ(c.reached.partitions, p->PartitionCount);
+        EXPECT_EQ(c.reached.signature, parser.GetEmmcSignature(&n) != nullptr);
+        EXPECT_EQ(c.reached.extTable, p->ExtTableCount);
+        EXPECT_EQ(c.reached.files, p->FileCount);
+        EXPECT_EQ(c.result == 1, parser.GetProductInfo(cfgtest::H(u"FWB_Q").c_str()) != nullptr);
+    }
 }
 
 }  // namespace
