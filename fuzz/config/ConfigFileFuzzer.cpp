@@ -153,15 +153,26 @@ void List(Load load, int32_t max)
     }
 }
 
+std::string g_directory;
+
+void RemoveInput()
+{
+    unlink(g_path.c_str());
+    rmdir(g_directory.c_str());
+}
+
 }  // namespace
 
+// One input file per process in a directory of its own, removed when the process ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     char pattern[] = "/tmp/qvn_config_fuzz_XXXXXX";
     if (!mkdtemp(pattern))
         std::abort();
-    g_path = std::string(pattern) + "/input.xml";
+    g_directory = pattern;
+    g_path = g_directory + "/input.xml";
     g_hostPath.assign(g_path.begin(), g_path.end());
+    std::atexit(RemoveInput);
     return 0;
 }
 
