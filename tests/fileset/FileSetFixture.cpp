@@ -95,8 +95,15 @@ void FileSetTest::SetUp() {
   static int counter = 0;
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  dir = std::wstring(temp) + L"fileset_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
-  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr)) << "cannot make the scratch directory";
+  // Wine hands out the same process ids run after run: a directory that an earlier failed run
+  // left behind is passed over, never reused.
+  for (int tries = 0; tries < 1000; ++tries) {
+    dir = std::wstring(temp) + L"fileset_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
+    if (CreateDirectoryW(dir.c_str(), nullptr)) break;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError()) << "cannot make the scratch directory";
+    dir.clear();
+  }
+  ASSERT_FALSE(dir.empty()) << "no free name for the scratch directory";
   dirs_.push_back(dir);
   param.Size = sizeof(param);
   param.Log = &log;
