@@ -60,9 +60,10 @@ inline bool AllZero(const void* data, std::size_t size)
 
 // A "Product" element parsed from markup with the default settings.
 struct ParsedProduct {
-    explicit ParsedProduct(const std::string& markup)
+    explicit ParsedProduct(const std::string& markup) : ParsedProduct(W(markup)) {}
+    explicit ParsedProduct(const std::u16string& markup)
     {
-        std::u16string text = W(markup) + u"\n";
+        std::u16string text = markup + u"\n";
         _tagXMLParseContext context = MakeDefaultXMLParseContext();
         parsed = node.ParseElement(text.c_str(), &context) != nullptr;
     }

@@ -218,6 +218,20 @@ TEST(ExtTableTest, TagRule)
     }
 }
 
+// A character the ANSI code page (1252) lacks becomes its default character, '?', in the tag and
+// in the type digit alike.
+TEST(ExtTableTest, CharactersOutsideTheCodePage)
+{
+    ParsedProduct p(u"<Product><ExtTable><PartitionType tag='\u4E2DAB'><Partition type='\u4E2D'/>"
+                    u"</PartitionType></ExtTable></Product>");
+    ASSERT_TRUE(p.parsed);
+    OwnedRecord rec;
+    ASSERT_EQ(ProductStep::GoOn, ReadExtTable(p.node, rec.r));
+    const uint8_t tag[4] = {'?', 'A', 'B', 0};
+    EXPECT_EQ(0, std::memcmp(tag, rec.r.ExtHeaderList[0].Tag, 4));
+    EXPECT_EQ('?' - '0', rec.r.ExtDataList[0].PartitionList[0].Type);
+}
+
 struct ExtPartitionCase {
     const char* label;
     const char* attributes;
