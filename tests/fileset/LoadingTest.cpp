@@ -473,6 +473,42 @@ TEST_F(FileSetTest, AFailureReleasesWhatEarlierImagesHeldAndALaterStartupLoadsAg
   EXPECT_EQ(1u, Record()->Ready);
 }
 
+TEST_F(FileSetTest, ObserverTextsThatFillTheirWholeFieldsAreReadNoFurther) {
+  // Every text of the record fills its field without a zero unit, and the words after the
+  // fields read as text too: a read past FileID would show BufferSize as "AB".
+  const std::wstring directory = MakeDir(L"not a file");
+  QVFileInfo record = FileRecord(L"", directory, 0, 0, false);
+  for (QVN_WCHAR& c : record.FileID) c = L'I';
+  for (QVN_WCHAR& c : record.FileType) c = L'T';
+  for (QVN_WCHAR& c : record.PartitionID) c = L'P';
+  record.BufferSize = 0x00420041;
+  struct Case {
+    const char* what;
+    uint32_t loadFromFile;
+  } cases[] = {{"kept as it is", 0}, {"loading fails", 1}};
+  UseConfig({OneFile(L"X")});
+  const std::wstring id(259, L'I');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    record.LoadFromFile = c.loadFromFile;
+    Supply(observer, record);
+    log.Clear();
+    const int result = Startup(L"P", {L"x"});
+    const std::vector<LogLine> lines = log.Lines();
+    EXPECT_TRUE(HasLine(lines, InfoW(L"QVFileInfoAdd( FileID: " + id + L"; FileType: " + std::wstring(259, L'T') + L"  )")));
+    if (c.loadFromFile) {
+      EXPECT_EQ(QVNF_E_INIT_FILES, result);
+      EXPECT_EQ((std::vector<LogLine>{Dl3042(id), kLoadFailed}), Errors(lines));
+    } else {
+      ASSERT_EQ(0, result);
+      const std::vector<QVFileInfo> work = Work();
+      ASSERT_EQ(1u, work.size());
+      EXPECT_EQ(0, memcmp(&record, &work[0], sizeof(QVFileInfo))) << "the record travels unchanged";
+    }
+    fw->QVNF_Clearup();
+  }
+}
+
 TEST_F(FileSetTest, TheObserversOwnHandlesAndBuffersAreLeftAlone) {
   const std::wstring path = Write(L"host.bin", Pattern(64));
   HANDLE hostHandle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
