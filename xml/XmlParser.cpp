@@ -96,6 +96,7 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
       RecordError(context, XML_ERR_BAD_ATTRIBUTE, p, u"<" + node.Name + u"> attribute has error ");
       return nullptr;
     }
+    if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
     _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
     attribute->Name.assign(p, static_cast<size_t>(nameEnd - p));
     p = SkipSpaces(nameEnd);
@@ -138,31 +139,45 @@ const char16_t* ParseSection(_tagXMLNode& node, const char16_t* position, _tagXM
   return after;
 }
 
-const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLParseContext& context,
-                               int32_t depth);
+// One call of ParseElement: its settings and one spare node. A fresh child that gets no name (a
+// close tag, a comment or CDATA section, an element with an empty name) is emptied and kept as the
+// spare for the next fresh child at any level, instead of being freed and made again.
+struct ParseRun {
+  _tagXMLParseContext& context;
+  std::unique_ptr<_tagXMLNode> spare;
+
+  std::unique_ptr<_tagXMLNode> FreshChild(_tagXMLNode& parent) {
+    std::unique_ptr<_tagXMLNode> child = spare ? std::move(spare) : std::unique_ptr<_tagXMLNode>(new _tagXMLNode);
+    child->Parent = &parent;
+    child->Document = parent.Document;
+    child->Type = parent.Type;
+    return child;
+  }
+
+  void Return(std::unique_ptr<_tagXMLNode> child) {
+    child->Clear();
+    child->Value.clear();
+    if (!spare) spare = std::move(child);
+  }
+};
+
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth);
 
 // The content loop of an element whose start tag ended; `p` is where the content goes on.
-const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, _tagXMLParseContext& context,
-                             int32_t depth) {
-  // A fresh child that gets no name (a close tag, a comment or CDATA section, an element with an
-  // empty name) is emptied and serves the next round instead of being freed and made again.
-  std::unique_ptr<_tagXMLNode> child;
+const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, ParseRun& run, int32_t depth) {
+  _tagXMLParseContext& context = run.context;
   for (;;) {
     // An element that the text leaves open is accepted with what was parsed so far.
     if (*p == 0) return p;
-    if (!child) {
-      child.reset(new _tagXMLNode);
-      child->Parent = &node;
-      child->Document = node.Document;
-      child->Type = node.Type;
-    }
-    const char16_t* r = ParseElementAt(*child, p, context, depth + 1);
+    std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
+    const char16_t* r = ParseElementAt(*child, p, run, depth + 1);
     if (!child->Name.empty()) {
+      // Room for a few children at once: most elements that have any have several.
+      if (node.Children.capacity() == 0) node.Children.reserve(4);
       node.Children.push_back(child.get());
       child.release();
     } else {
-      child->Clear();
-      child->Value.clear();
+      run.Return(std::move(child));
     }
     if (!r) return nullptr;
     if (r[0] == u'<' && r[1] == u'/') {
@@ -195,8 +210,8 @@ const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, _tagXMLParseC
   }
 }
 
-const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLParseContext& context,
-                               int32_t depth) {
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth) {
+  _tagXMLParseContext& context = run.context;
   node.Clear();
   const char16_t* open = FindOpen(text);
   if (*open == 0) return nullptr;
@@ -231,14 +246,15 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, _tagXMLP
     StoreText(p + 1, runEnd, node.Value, context);
     p = runEnd;
   }
-  return ParseContent(node, p, context, depth);
+  return ParseContent(node, p, run, depth);
 }
 
 }  // namespace
 
 const char16_t* _tagXMLNode::ParseElement(const char16_t* text, _tagXMLParseContext* context) {
   if (!text || !context) return nullptr;
-  return ParseElementAt(*this, text, *context, 1);
+  ParseRun run{*context, nullptr};
+  return ParseElementAt(*this, text, run, 1);
 }
 
 const char16_t* _tagXMLNode::ParseAttributes(const char16_t* position, _tagXMLParseContext* context) {

@@ -2,7 +2,8 @@
 // peer parsers in the same run, and prints our throughput as a ratio to each (medians of several
 // runs, interleaved). Not a test: the figures depend on the machine and its load.
 //
-// Usage: xml_bench [megabytes] [runs] [only]   ("only" parses with ParseElement alone, for profiling)
+// Usage: xml_bench [megabytes] [blocks] [only]   ("only" parses with ParseElement alone, for profiling)
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -92,55 +93,82 @@ size_t CountElements(const pugi::xml_node& node) {
 
 }  // namespace
 
+// Each parser runs in blocks: one warm-up parse, then timed parses, each freeing its result before
+// the next, so that it works on memory its own previous parse left behind (the allocator's state
+// after another parser's tree would otherwise decide much of the figure). Blocks of the three
+// parsers alternate, so that the machine's changing load falls on all of them.
+constexpr int kTimedPerBlock = 3;
+
+struct Times {
+  std::vector<double> parse;  // the parse alone
+  std::vector<double> cycle;  // the parse and the freeing of its result
+};
+
+template <typename Parse>
+bool TimeBlock(Times& times, Parse parse) {
+  for (int i = 0; i <= kTimedPerBlock; ++i) {
+    double parseSeconds = 0;
+    auto start = std::chrono::steady_clock::now();
+    if (!parse(parseSeconds)) return false;
+    double cycleSeconds = Seconds(start);
+    if (i) {
+      times.parse.push_back(parseSeconds);
+      times.cycle.push_back(cycleSeconds);
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   const size_t megabytes = argc > 1 ? static_cast<size_t>(atoi(argv[1])) : 10;
-  const int runs = argc > 2 ? atoi(argv[2]) : 11;
+  const int blocks = argc > 2 ? atoi(argv[2]) : 5;
   const bool only = argc > 3 && std::string(argv[3]) == "only";
+  // Freed memory stays with the process and large blocks come from the heap, so that the timed
+  // parses measure parsing rather than the kernel's first touch of fresh pages.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest value glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const std::string document = MakeDocument(megabytes * 1000 * 1000);
   // The configuration reader widens each file to UTF-16 before it parses it; so does this run.
   const std::u16string wide(document.begin(), document.end());
-  printf("document: %zu bytes, %zu UTF-16 units, %d runs each\n", document.size(), wide.size(), runs);
+  printf("document: %zu bytes, %zu UTF-16 units, %d blocks of %d timed parses each\n", document.size(),
+         wide.size(), blocks, kTimedPerBlock);
 
-  std::vector<double> ours, pugi, tiny;
+  Times ours, pugi, tiny;
   size_t oursElements = 0, pugiElements = 0;
-  for (int run = 0; run < runs; ++run) {
-    {
-      _tagXMLParseContext context = MakeDefaultXMLParseContext();
-      std::unique_ptr<_tagXMLNode> root(new _tagXMLNode);
-      auto start = std::chrono::steady_clock::now();
-      const char16_t* end = root->ParseElement(wide.c_str(), &context);
-      ours.push_back(Seconds(start));
-      if (!end) {
-        fprintf(stderr, "ParseElement failed\n");
-        return 1;
-      }
-      oursElements = CountElements(*root);
-    }
+  auto parseOurs = [&](double& seconds) {
+    _tagXMLParseContext context = MakeDefaultXMLParseContext();
+    std::unique_ptr<_tagXMLNode> root(new _tagXMLNode);
+    auto start = std::chrono::steady_clock::now();
+    const char16_t* end = root->ParseElement(wide.c_str(), &context);
+    seconds = Seconds(start);
+    if (!end) fprintf(stderr, "ParseElement failed\n");
+    if (!oursElements) oursElements = CountElements(*root);
+    return end != nullptr;
+  };
+  auto parsePugi = [&](double& seconds) {
+    pugi::xml_document doc;
+    auto start = std::chrono::steady_clock::now();
+    pugi::xml_parse_result result = doc.load_buffer(document.data(), document.size());
+    seconds = Seconds(start);
+    if (!result) fprintf(stderr, "pugixml failed: %s\n", result.description());
+    if (!pugiElements) pugiElements = CountElements(doc);
+    return bool(result);
+  };
+  auto parseTiny = [&](double& seconds) {
+    tinyxml2::XMLDocument doc;
+    auto start = std::chrono::steady_clock::now();
+    tinyxml2::XMLError result = doc.Parse(document.data(), document.size());
+    seconds = Seconds(start);
+    if (result != tinyxml2::XML_SUCCESS) fprintf(stderr, "tinyxml2 failed: %d\n", static_cast<int>(result));
+    return result == tinyxml2::XML_SUCCESS;
+  };
+  for (int block = 0; block < blocks; ++block) {
+    if (!TimeBlock(ours, parseOurs)) return 1;
     if (only) continue;
-    {
-      pugi::xml_document doc;
-      auto start = std::chrono::steady_clock::now();
-      pugi::xml_parse_result result = doc.load_buffer(document.data(), document.size());
-      pugi.push_back(Seconds(start));
-      if (!result) {
-        fprintf(stderr, "pugixml failed: %s\n", result.description());
-        return 1;
-      }
-      pugiElements = CountElements(doc);
-    }
-    {
-      tinyxml2::XMLDocument doc;
-      auto start = std::chrono::steady_clock::now();
-      tinyxml2::XMLError result = doc.Parse(document.data(), document.size());
-      tiny.push_back(Seconds(start));
-      if (result != tinyxml2::XML_SUCCESS) {
-        fprintf(stderr, "tinyxml2 failed: %d\n", static_cast<int>(result));
-        return 1;
-      }
-    }
+    if (!TimeBlock(pugi, parsePugi) || !TimeBlock(tiny, parseTiny)) return 1;
   }
   if (only) {
-    printf("ParseElement: median %.1f ms\n", Median(ours) * 1e3);
+    printf("ParseElement: median %.1f ms\n", Median(ours.parse) * 1e3);
     return 0;
   }
   if (oursElements != pugiElements) {
@@ -148,12 +176,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double mb = document.size() / 1e6;
-  const double o = Median(ours), p = Median(pugi), t = Median(tiny);
   printf("elements: %zu\n", oursElements);
-  printf("ParseElement: %8.1f MB/s (median %.1f ms)\n", mb / o, o * 1e3);
-  printf("pugixml:      %8.1f MB/s (median %.1f ms)\n", mb / p, p * 1e3);
-  printf("tinyxml2:     %8.1f MB/s (median %.1f ms)\n", mb / t, t * 1e3);
-  printf("throughput ratio ParseElement/pugixml:  %.2f\n", p / o);
-  printf("throughput ratio ParseElement/tinyxml2: %.2f\n", t / o);
+  const char* kinds[] = {"parse", "parse and free"};
+  for (int kind = 0; kind < 2; ++kind) {
+    auto pick = [kind](const Times& t) { return Median(kind ? t.cycle : t.parse); };
+    const double o = pick(ours), p = pick(pugi), t = pick(tiny);
+    printf("%s:\n", kinds[kind]);
+    printf("  ParseElement: %8.1f MB/s (median %.1f ms)\n", mb / o, o * 1e3);
+    printf("  pugixml:      %8.1f MB/s (median %.1f ms)\n", mb / p, p * 1e3);
+    printf("  tinyxml2:     %8.1f MB/s (median %.1f ms)\n", mb / t, t * 1e3);
+    printf("  throughput ratio ParseElement/pugixml:  %.2f\n", p / o);
+    printf("  throughput ratio ParseElement/tinyxml2: %.2f\n", t / o);
+  }
   return 0;
 }
