@@ -308,6 +308,23 @@ TEST(XmlDocument, LoadKeepsTheMarkupAroundTheRoot) {
   EXPECT_FALSE(DefaultXMLParseContext.ErrorFlag);
 }
 
+TEST(XmlDocument, AttributeErrorInAProcessingInstructionIsRecordedButDoesNotFail) {
+  XMLDocumentNode document;
+  const std::u16string text = u"<?pi a='1' x?><r/>";
+  EXPECT_EQ(Text(document.LoadDocument(text.c_str(), nullptr)), u"");
+  EXPECT_EQ(Dump(document), u"(pi[a=1],r)");
+  EXPECT_EQ(document.Context.ErrorCode, XML_ERR_BAD_ATTRIBUTE);
+  EXPECT_EQ(document.Context.ErrorPosition, text.c_str() + 11);
+  EXPECT_EQ(document.Context.ErrorMessage, u"<pi> attribute has error ");
+  // The instruction's attributes end where its "?>" stands.
+  _tagXMLNode pi;
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  const char16_t* instruction = u"<?x a=\"1\" b='2' ?>";
+  const char16_t* end = instruction + 16;
+  EXPECT_EQ(pi.ParsePIAttributes(instruction + 3, end, &context), end);
+  EXPECT_EQ(Dump(pi), u"[a=1;b=2]");
+}
+
 TEST(XmlDocument, OwnSettingsAreTheDefaults) {
   XMLDocumentNode document;
   EXPECT_EQ(document.Type, XML_NODE_DOCUMENT);
