@@ -106,11 +106,13 @@ ProductStep CXmlConfigParse::ReadProduct(const _tagXMLNode& product, const std::
   } else {
     auto old = ProductMap.find(name);
     if (old != ProductMap.end()) {
-      // Replaced, not merged: nothing of the old record survives.
+      // Replaced, not merged: nothing of the old record survives. Its file goes with it, so a new
+      // record that cannot be had leaves no path behind for a product that is gone.
       if (LastProduct == old->second) LastProduct = nullptr;
       old->second->FreeProductInfo();
       DeleteRecord(old->second);
       ProductMap.erase(old);
+      ConfigFileMap.erase(name);
     }
     EnableMap[name] = 1;
   }
