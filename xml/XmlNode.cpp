@@ -162,10 +162,21 @@ static void CopyChildren(_tagXMLNode& target, const _tagXMLNode& source) {
 
 // Clears `node` and moves everything of the finished copy `copy` into it. The copy is made whole
 // before the clear, so a source that lies inside `node` (or is `node`) is read before it is freed.
+// True when `candidate` is `top` or hangs below it.
+static bool WithinSubtree(const _tagXMLNode* candidate, const _tagXMLNode* top) {
+  for (; candidate; candidate = candidate->Parent) {
+    if (candidate == top) return true;
+  }
+  return false;
+}
+
 static void TakeCopy(_tagXMLNode& node, _tagXMLNode& copy) {
+  // A back reference into what the clear deletes would dangle: the node keeps its own instead.
+  const bool keepParent = WithinSubtree(copy.Parent, &node);
+  const bool keepDocument = WithinSubtree(copy.Document, &node) && copy.Document != &node;
   node.Clear();
-  node.Document = copy.Document;
-  node.Parent = copy.Parent;
+  if (!keepDocument) node.Document = copy.Document;
+  if (!keepParent) node.Parent = copy.Parent;
   node.Name.swap(copy.Name);
   node.Value.swap(copy.Value);
   node.Type = copy.Type;

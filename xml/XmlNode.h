@@ -91,9 +91,11 @@ struct _tagXMLNode {
   // Deletes every child (in order), then every attribute; Name, Value, Type, Parent and Document stay.
   void Clear();
   // Clear, then copies Document, Parent, Name, Value, Type and the attributes (new records owned
-  // by this node) of `source`; no children.
+  // by this node) of `source`; no children. The copy is taken before the clear, so `source` may be
+  // this node or lie below it.
   void AssignFields(const _tagXMLNode& source);
-  // AssignFields, then deep copies of the children of `source` below this node.
+  // AssignFields, then deep copies of the children of `source` below this node (each copied
+  // node's Parent is its copied parent); the same rule on `source` lying inside this node.
   void CopySubtree(const _tagXMLNode& source);
   // Clear, then CopySubtree.
   void AssignTree(const _tagXMLNode& source);

@@ -228,6 +228,7 @@ TEST(XmlNode, CopyFromInsideItsOwnTreeIsSafe) {
   a->AddAttribute(u"k", u"v");
   a->AddChild(u"b", u"bv");
   root.AssignTree(*a);
+  EXPECT_EQ(root.Parent, nullptr);  // a's parent was root itself: no reference into freed nodes
   EXPECT_EQ(root.Name, u"a");
   EXPECT_EQ(Text(root.AttributeValue(u"k")), u"v");
   ASSERT_EQ(root.ChildCount(), 1);
