@@ -1,6 +1,7 @@
 // Loading through the exported factory on real files: the two load modes, the directory search
 // with its skipped names and newest-first order, the final line break, messages and failures.
 #include "ConfigTestSupport.h"
+#include "XmlConfigParse.h"
 
 #include <gtest/gtest.h>
 
@@ -221,10 +222,13 @@ TEST(LoadTest, SameFileLoadedTwiceReplacesEveryProduct) {
 TEST(LoadTest, PathWithoutBackslashSearchesTheDriveRootAndReadsThePathUnchanged) {
   TempDir dir;
   dir.Write(u"QVNConfig.xml", Defining({"R"}, 1));
+  // The search is not made in the working directory: its other file is no sibling.
+  dir.Write(u"beside.xml", Defining({"Beside"}, 2), kNew);
   WorkingDirectory inside(dir.Path());
   Parser parser;
   ASSERT_EQ(parser.Load(u"QVNConfig.xml", true), 1);
   EXPECT_EQ(parser.ConfigFile(u"R"), u"QVNConfig.xml");
+  EXPECT_EQ(parser.Product(u"Beside"), nullptr);
 }
 
 TEST(LoadTest, UnreadableSiblingFailsTheLoadButKeepsWhatWasRead) {
@@ -314,6 +318,31 @@ TEST(LoadTest, SingleFileReplacementKeepsNothingOfTheOldRecord) {
   EXPECT_EQ(product->APR, 0);
   EXPECT_EQ(U(product->ProductComment), u"");
   EXPECT_EQ(parser.ConfigFile(u"FWB_P"), second);
+}
+
+// The document root holds a file's tree while it is read: a file read to its end leaves it empty,
+// a file that fails or ends early leaves its tree there.
+TEST(LoadTest, DocumentRootIsEmptiedOnlyWhenAFileIsReadToItsEnd) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t result;
+    bool treeKept;
+  };
+  const Case cases[] = {
+      {"read to its end", "<Config a=\"1\"><ProductList>" + ProductXml("P") + "</ProductList></Config>\n", 1, false},
+      {"no products", "<Config a=\"1\"><ProductList/></Config>\n", 1, false},
+      {"no ProductList", "<Config a=\"1\"><Other/></Config>\n", 0, true},
+      {"does not parse", "<Config a=\"1\"><ProductList>", 0, true},
+      {"extension table ends the load", ConfigXml(ProductXml("P", "<ExtTable/>") + ProductXml("Q")), 1, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    CXmlConfigParse parser;
+    EXPECT_EQ(parser.LoadConfig(H(dir.Write(u"f.xml", c.text)).c_str(), 0), c.result) << c.what;
+    EXPECT_EQ(parser.Root.ChildCount() > 0, c.treeKept) << c.what;
+    if (!c.treeKept) { EXPECT_TRUE(parser.Root.Attributes.empty()) << c.what; }
+  }
 }
 
 #ifdef _WIN32
