@@ -20,10 +20,12 @@ public:
   // loaded, each under "FWB_" and its name) or with every other XML file of its directory
   // (nonzero: the loaded products are replaced). Nonzero when every file read loads.
   virtual int32_t LoadConfig(const QVN_WCHAR* path, int32_t allInDirectory) = 0;
-  // Number of product registrations made by the last file read.
+  // Number of product registrations made by the last file whose product list was read (after a
+  // directory load: the main file's own); GetProductInfo finds every loaded product.
   virtual int32_t GetProductCount() = 0;
   // Fills buffer (size units) with those products' names, each followed by ';', and a zero unit;
-  // *length = the units placed (plus the units of a first name that did not fit).
+  // a name fits when it ends before the buffer's last unit. *length = the units placed, plus the
+  // units of the first name that did not fit.
   virtual void GetProductNameList(QVN_WCHAR* buffer, uint32_t size, uint32_t* length) = 0;
   // The product registered under exactly name (case-sensitive), or null.
   virtual PRODUCT_INFO_T* GetProductInfo(const QVN_WCHAR* name) = 0;
