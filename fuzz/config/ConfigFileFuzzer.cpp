@@ -35,6 +35,15 @@ void Require(bool condition)
         __builtin_trap();
 }
 
+bool AllZero(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
 // A count and the array beside it agree: 0 with null, a positive count with an array.
 template <class T>
 void Array(const T* list, int32_t count)
@@ -79,11 +88,19 @@ void Product(const PRODUCT_INFO_T* p)
         Terminated(item.Name);
         Terminated(item.Scene);
         Require(item.FlagCount >= 0 && item.FlagCount <= 5);
+        Require(item.FlagCount == 0 || item.Use == 1);
+        for (int32_t f = 0; f < 5; ++f) {
+            Terminated(item.Flags[f].Name);
+            if (f >= item.FlagCount)
+                Require(item.Flags[f].Name[0] == 0 && item.Flags[f].Check == 0);
+        }
     }
     PointerList(p->SpecialStringList, [](const void* record) {
         const SSTRING* s = static_cast<const SSTRING*>(record);
         Touch(s, sizeof(*s));
         Terminated(s->Name);
+        Terminated(s->Content);
+        Terminated(s->Included);
         PointerList(s->LinkedFileList, [](const void* file) {
             Touch(file, sizeof(LINKED_FILE));
             Terminated(static_cast<const LINKED_FILE*>(file)->ID);
@@ -93,6 +110,11 @@ void Product(const PRODUCT_INFO_T* p)
     Array(p->TransceiverList, p->TransceiverCount);
     for (int32_t i = 0; i < p->ChipCount; ++i)
         Terminated(p->ChipList[i].Name);
+    for (int32_t i = 0; i < p->TransceiverCount; ++i)
+        Terminated(p->TransceiverList[i].Name);
+    Require(p->ChipCount == 0 || p->ChipsEnable != 0);
+    Require(p->TransceiverCount == 0 || p->RFEnable != 0);
+    Require(p->NvItemCount == 0 || p->NVBackup != 0);
     Array(p->PartitionList, p->PartitionCount);
     for (int32_t i = 0; i < p->PartitionCount; ++i)
         Terminated(p->PartitionList[i].ID);
@@ -102,10 +124,19 @@ void Product(const PRODUCT_INFO_T* p)
     for (int32_t i = 0; i < p->ExtTableCount; ++i) {
         const EXT_DATA& data = p->ExtDataList[i];
         Require(data.DataBytes % sizeof(EXT_PARTITION) == 0);
-        Array(data.PartitionList, static_cast<int32_t>(data.DataBytes / sizeof(EXT_PARTITION)));
+        int32_t parts = static_cast<int32_t>(data.DataBytes / sizeof(EXT_PARTITION));
+        Array(data.PartitionList, parts);
+        for (int32_t k = 0; k < parts; ++k) {
+            Terminated(data.PartitionList[k].ID);
+            Terminated(data.PartitionList[k].ID2);
+        }
         bytes += data.DataBytes;
+        const EXT_HEADER& header = p->ExtHeaderList[i];
         if (i > 0)
-            Require(p->ExtHeaderList[i].HeaderSize == 0 && data.DataBytes == 0);
+            Require(AllZero(&header, sizeof(header)) && data.DataBytes == 0);
+        else
+            Require((header.HeaderSize == 16 || AllZero(&header, sizeof(header))) &&
+                    header.DataBytes == data.DataBytes);
     }
     Require(bytes == p->ExtTableBytes);
 }
@@ -140,17 +171,75 @@ void QueryEverything(CXmlConfigParse& parser)
     Array(bytes, n);
 }
 
-// The host's array has exactly max entries, so a write past it shows.
+// What the host leaves in its list array before a call. No text of a file can hold the unit
+// 0xA5A5 (files are widened from a single-byte code page), so a unit of it was never written.
+const uint8_t kHostByte = 0xA5;
+const QVN_WCHAR kHostUnit = 0xA5A5;
+
+bool Untouched(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        if (p[i] != kHostByte)
+            return false;
+    return true;
+}
+
+// A field the reader filled: a non-empty text, its zero, and the host's units after the zero.
+template <size_t N>
+void Filled(const QVN_WCHAR (&field)[N])
+{
+    size_t zero = 0;
+    while (zero < N && field[zero] != 0)
+        ++zero;
+    Require(zero > 0 && zero < N);
+    for (size_t i = zero + 1; i < N; ++i)
+        Require(field[i] == kHostUnit);
+}
+
+// A field the reader fills only from a non-empty attribute: filled, or untouched.
+template <size_t N>
+void FilledOrUntouched(const QVN_WCHAR (&field)[N])
+{
+    if (!Untouched(field, sizeof(field)))
+        Filled(field);
+}
+
+void CheckEntry(const PROJECT_INFO& e)
+{
+    Require(Untouched(e.Reserved, sizeof(e.Reserved)));
+    FilledOrUntouched(e.DisplayText);
+    Filled(e.Project);
+    Filled(e.Base);
+    Filled(e.FileID);
+}
+
+void CheckEntry(const PRELOAD_INFO& e)
+{
+    Require(Untouched(e.Reserved, sizeof(e.Reserved)));
+    Filled(e.Base);
+    Filled(e.CountryID);
+    FilledOrUntouched(e.CountryName);
+    Filled(e.FileID);
+}
+
+// The host's array has exactly max entries, so a write past it shows. The reader fills the first
+// count entries, and only their named fields; a failed call touches nothing.
 template <class Entry, class Load>
 void List(Load load, int32_t max)
 {
     std::unique_ptr<Entry[]> entries(new Entry[static_cast<size_t>(max)]);
+    std::memset(static_cast<void*>(entries.get()), kHostByte, sizeof(Entry) * static_cast<size_t>(max));
     int32_t count = -1;
     if (load(entries.get(), max, &count)) {
         Require(count >= 0 && count <= max);
     } else {
         Require(count == -1);
+        count = 0;
     }
+    for (int32_t i = 0; i < count; ++i)
+        CheckEntry(entries[i]);
+    Require(Untouched(entries.get() + count, sizeof(Entry) * static_cast<size_t>(max - count)));
 }
 
 std::string g_directory;
