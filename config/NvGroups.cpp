@@ -172,7 +172,9 @@ bool ReadSpecialStrings(const _tagXMLNode& product, _PRODUCT_INFO_T& record)
         CopyToField(text->Content, AttributeText(*node, u"content"));
         CopyToField(text->Included, AttributeText(*node, u"included"));
         for (const _tagXMLNode* linked : node->ChildrenNamed(u"LinkedFile")) {
-            LINKED_FILE* file = AppendNewRecord<LINKED_FILE>(text->LinkedFileList);
+            POINTER_LIST* files = text->LinkedFileList;
+            LINKED_FILE* file = AppendNewRecord<LINKED_FILE>(files);
+            text->LinkedFileList = files;
             if (!file)
                 return false;
             CopyToField(file->ID, AttributeText(*linked, u"id"));
