@@ -56,6 +56,10 @@ public:
 
   const std::vector<_tagXMLEntity>& Entries() const { return m_entries; }
 
+  // The unit every reference starts with when they all share one (the default table: "&"); 0 when
+  // they differ or there are none. A text without it holds no reference.
+  char16_t SharedRefStart() const { return m_oneRefStart; }
+
 private:
   bool MayStartRef(char16_t unit) const;
   bool MayHaveEntity(char16_t unit) const;

@@ -42,6 +42,18 @@ std::u16string Range(const char16_t* first, const char16_t* last) {
 // Stores a text run or attribute value into `target` under the settings.
 void StoreText(const char16_t* first, const char16_t* last, std::u16string& target,
                const _tagXMLParseContext& context) {
+  // Most runs hold neither an escape nor a reference: one scan, then one copy.
+  const bool decode = context.Decode && context.EntityTable;
+  const char16_t refStart = decode ? context.EntityTable->SharedRefStart() : 0;
+  if (!context.Trim && first < last && (!decode || refStart)) {
+    const char16_t escape = context.EscapeChar;
+    const char16_t* p = first;
+    while (p < last && *p && *p != refStart && (escape == 0 || *p != escape)) ++p;
+    if (p == last) {
+      target.assign(first, static_cast<size_t>(last - first));
+      return;
+    }
+  }
   AssignTextRange(first, last, target, context.Trim, context.EscapeChar);
   if (context.Decode && context.EntityTable) context.EntityTable->DecodeInPlace(target);
 }
@@ -66,9 +78,9 @@ inline const char16_t* FindOpen(const char16_t* p) {
   return p;
 }
 
-// The three section prefixes start with "<", which folding leaves alone: a cheap first test.
+// The three section prefixes start with "<?" or "<!", which folding leaves alone: a cheap first test.
 inline bool StartsWithNoCase(const char16_t* p, const char16_t* prefix, int32_t count) {
-  return p[0] == prefix[0] && CompareNoCaseEscaped(p, prefix, count, 0) == 0;
+  return p[0] == prefix[0] && p[1] == prefix[1] && CompareNoCaseEscaped(p, prefix, count, 0) == 0;
 }
 
 // A context for the section calls made without one: no escape, nothing stored is transformed, and
