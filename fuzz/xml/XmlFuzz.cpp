@@ -41,6 +41,34 @@ void Exercise(const _tagXMLNode& node, bool flat) {
   Check(!end || (end >= again.get() && end <= again.get() + markup.size()));
 }
 
+// The default references plus one that starts with another unit (U+FFFE, which the input is
+// checked not to hold): parses with it take the parser's general storing path, and must give the
+// same tree as parses with the default table, which mostly take its one-scan path.
+const _tagXMLEntity kMixedEntities[] = {
+    {u'&', u"&amp;", 5}, {u'"', u"&quot;", 6}, {u'\'', u"&apos;", 6}, {u'<', u"&lt;", 4}, {u'>', u"&gt;", 4},
+    {u'\uFFFF', u"\uFFFE;", 2},
+};
+const XMLEntityTable kMixedTable(kMixedEntities, 6);
+
+std::u16string Flat(const _tagXMLNode& node) {
+  _tagXMLWriteOptions options = DefaultXMLWriteOptions;
+  options.NewLine = false;
+  options.UseEntities = false;
+  return node.WriteMarkup(options);
+}
+
+void CompareWithGeneralPath(const char16_t* text, const _tagXMLParseContext& settings, const _tagXMLNode& tree,
+                            const char16_t* end) {
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p == 0xFFFE) return;
+  }
+  _tagXMLParseContext context = settings;
+  context.EntityTable = &kMixedTable;
+  _tagXMLNode other;
+  Check(other.ParseElement(text, &context) == end);
+  Check(Flat(other) == Flat(tree));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,10 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!end || (end >= first && end <= last));
     if (end) Exercise(document, flat);
   } else {
+    _tagXMLParseContext settings = context;
     _tagXMLNode root;
     const char16_t* end = root.ParseElement(first, &context);
     Check(!end || (end >= first && end <= last));
     if (end) Exercise(root, flat);
+    CompareWithGeneralPath(first, settings, root, end);
   }
   if (context.ErrorFlag) Check(context.ErrorPosition >= first && context.ErrorPosition <= last);
 
