@@ -160,8 +160,6 @@ static void CopyChildren(_tagXMLNode& target, const _tagXMLNode& source) {
   }
 }
 
-// Clears `node` and moves everything of the finished copy `copy` into it. The copy is made whole
-// before the clear, so a source that lies inside `node` (or is `node`) is read before it is freed.
 // True when `candidate` is `top` or hangs below it.
 static bool WithinSubtree(const _tagXMLNode* candidate, const _tagXMLNode* top) {
   for (; candidate; candidate = candidate->Parent) {
@@ -170,13 +168,21 @@ static bool WithinSubtree(const _tagXMLNode* candidate, const _tagXMLNode* top) 
   return false;
 }
 
+// The top fields and attributes of `source` for a copy that lands in `node`. A back reference into
+// what the clear of `node` deletes would dangle: the node's own is taken instead. This is settled
+// before any child is copied, since each copied child takes the copy's Document.
+static void CopyTopFields(_tagXMLNode& copy, const _tagXMLNode& source, const _tagXMLNode& node) {
+  CopyFields(copy, source);
+  if (WithinSubtree(copy.Parent, &node)) copy.Parent = node.Parent;
+  if (WithinSubtree(copy.Document, &node) && copy.Document != &node) copy.Document = node.Document;
+}
+
+// Clears `node` and moves everything of the finished copy `copy` into it. The copy is made whole
+// before the clear, so a source that lies inside `node` (or is `node`) is read before it is freed.
 static void TakeCopy(_tagXMLNode& node, _tagXMLNode& copy) {
-  // A back reference into what the clear deletes would dangle: the node keeps its own instead.
-  const bool keepParent = WithinSubtree(copy.Parent, &node);
-  const bool keepDocument = WithinSubtree(copy.Document, &node) && copy.Document != &node;
   node.Clear();
-  if (!keepDocument) node.Document = copy.Document;
-  if (!keepParent) node.Parent = copy.Parent;
+  node.Document = copy.Document;
+  node.Parent = copy.Parent;
   node.Name.swap(copy.Name);
   node.Value.swap(copy.Value);
   node.Type = copy.Type;
@@ -188,13 +194,13 @@ static void TakeCopy(_tagXMLNode& node, _tagXMLNode& copy) {
 
 void _tagXMLNode::AssignFields(const _tagXMLNode& source) {
   _tagXMLNode copy;
-  CopyFields(copy, source);
+  CopyTopFields(copy, source, *this);
   TakeCopy(*this, copy);
 }
 
 void _tagXMLNode::CopySubtree(const _tagXMLNode& source) {
   _tagXMLNode copy;
-  CopyFields(copy, source);
+  CopyTopFields(copy, source, *this);
   CopyChildren(copy, source);
   TakeCopy(*this, copy);
 }

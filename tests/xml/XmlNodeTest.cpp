@@ -248,6 +248,22 @@ TEST(XmlNode, CopyFromInsideItsOwnTreeIsSafe) {
   ASSERT_EQ(inner->ChildAt(0)->ChildCount(), 1);
   EXPECT_EQ(inner->ChildAt(0)->ChildAt(0)->Name, u"leaf");
 
+  // The source's document lies below the target: the copy and every copied descendant take the
+  // target's own Document, not one into the cleared nodes.
+  _tagXMLNode holder;
+  _tagXMLNode* document = holder.AddChild(u"doc", nullptr);
+  document->Type = XML_NODE_DOCUMENT;
+  document->Document = document;
+  _tagXMLNode* source = document->AddChild(u"s", nullptr);
+  source->AddChild(u"c", nullptr)->AddChild(u"g", nullptr);
+  holder.AssignTree(*source);
+  EXPECT_EQ(holder.Name, u"s");
+  EXPECT_EQ(holder.Document, nullptr);
+  ASSERT_EQ(holder.ChildCount(), 1);
+  EXPECT_EQ(holder.ChildAt(0)->Document, nullptr);
+  ASSERT_EQ(holder.ChildAt(0)->ChildCount(), 1);
+  EXPECT_EQ(holder.ChildAt(0)->ChildAt(0)->Document, nullptr);
+
   // A node copied onto itself keeps what it has.
   _tagXMLNode self;
   self.AddAttribute(u"k", u"v");
