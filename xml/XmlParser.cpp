@@ -58,6 +58,86 @@ void StoreText(const char16_t* first, const char16_t* last, std::u16string& targ
   if (context.Decode && context.EntityTable) context.EntityTable->DecodeInPlace(target);
 }
 
+// Classes of the units below 256 for the scans of text runs and quoted values.
+enum : uint8_t {
+  kUnitEnd = 1,         // the terminating zero
+  kUnitOpen = 2,        // "<": ends a text run
+  kUnitQuote = 4,       // '"': ends a value quoted with it
+  kUnitApostrophe = 8,  // "'": ends a value quoted with it
+  kUnitRunEscape = 16,  // the run escape: passes over itself and the unit after it
+  kUnitEscape = 32,     // the settings' escape, which storing removes
+  kUnitRef = 64,        // the start of every reference, which storing decodes
+  kUnitStored = kUnitEscape | kUnitRef,
+};
+
+// Finds the end of a run and tells in the same pass whether the run can be stored as it stands,
+// so the common run is read once before its copy. Used only where every unit that storing looks at
+// is below 256 and nothing is trimmed; otherwise the general path runs.
+struct TextScanner {
+  bool Enabled = false;
+  uint8_t UnitClass[256] = {};
+
+  explicit TextScanner(const _tagXMLParseContext& context) {
+    const bool decode = context.Decode && context.EntityTable;
+    const char16_t refStart = decode ? context.EntityTable->SharedRefStart() : 0;
+    const char16_t escape = context.EscapeChar;
+    Enabled = !context.Trim && (!decode || refStart) && refStart < 256 && escape < 256;
+    if (!Enabled) return;
+    UnitClass[0] = kUnitEnd;
+    UnitClass[u'<'] |= kUnitOpen;
+    UnitClass[u'"'] |= kUnitQuote;
+    UnitClass[u'\''] |= kUnitApostrophe;
+    UnitClass[kRunEscape] |= kUnitRunEscape;
+    if (refStart) UnitClass[refStart] |= kUnitRef;
+    if (escape) UnitClass[escape] |= kUnitEscape;
+  }
+
+  // The position FindCharEscaped(p, stop unit, kRunEscape) gives; `seen` collects the kUnitStored
+  // classes of the units of the run before it.
+  const char16_t* Scan(const char16_t* p, uint8_t stop, uint8_t& seen) const {
+    seen = 0;
+    for (;;) {
+      char16_t c = *p;
+      uint8_t k = c < 256 ? UnitClass[c] : 0;
+      if (k == 0) {
+        ++p;
+        continue;
+      }
+      if (k & (stop | kUnitEnd)) return p;
+      seen |= k & kUnitStored;
+      if (k & kUnitRunEscape) {
+        c = *++p;
+        if (c == 0) return p;
+        if (c < 256) seen |= UnitClass[c] & kUnitStored;
+      }
+      ++p;
+    }
+  }
+};
+
+// StoreText for a non-empty run found by TextScanner::Scan: a run without escapes is copied and,
+// when it holds a reference start, decoded where it stands.
+inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, std::u16string& target,
+                         const _tagXMLParseContext& context) {
+  if (first < last && !(seen & kUnitEscape)) {
+    target.assign(first, static_cast<size_t>(last - first));
+    if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
+  } else {
+    StoreText(first, last, target, context);
+  }
+}
+
+// True when every unit of [first, last) passes the wide space test.
+inline bool IsBlankRange(const char16_t* first, const char16_t* last) {
+  for (; first < last; ++first) {
+    const char16_t c = *first;
+    if (IsNarrowSpace(c)) continue;
+    // Below 0x80 the wide and the narrow space tests agree.
+    if (c < 0x80 || !IsWideSpace(c)) return false;
+  }
+  return true;
+}
+
 // First unit from `p` on that ends an element name (blank, "/", ">", tab, CR, LF), or the end.
 inline const char16_t* ElementNameEnd(const char16_t* p) {
   for (;; ++p) {
@@ -92,7 +172,7 @@ _tagXMLParseContext PlainContext() {
 
 // Shared body of ParseAttributes (piEnd null) and ParsePIAttributes.
 const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, const char16_t* piEnd,
-                                   _tagXMLParseContext& context) {
+                                   _tagXMLParseContext& context, const TextScanner* scanner = nullptr) {
   if (!position) return nullptr;
   const char16_t* p = position;
   for (;;) {
@@ -115,8 +195,15 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     if (*p != u'=') continue;
     p = SkipSpaces(p + 1);
     if (*p == u'"' || *p == u'\'') {
-      const char16_t* valueEnd = FindCharEscaped(p + 1, *p, kRunEscape);
-      StoreText(p + 1, valueEnd, attribute->Value, context);
+      const char16_t* valueEnd;
+      if (scanner) {
+        uint8_t seen;
+        valueEnd = scanner->Scan(p + 1, *p == u'"' ? kUnitQuote : kUnitApostrophe, seen);
+        StoreScanned(p + 1, valueEnd, seen, attribute->Value, context);
+      } else {
+        valueEnd = FindCharEscaped(p + 1, *p, kRunEscape);
+        StoreText(p + 1, valueEnd, attribute->Value, context);
+      }
       if (*valueEnd == 0) return nullptr;
       p = valueEnd + 1;
     } else {
@@ -151,12 +238,17 @@ const char16_t* ParseSection(_tagXMLNode& node, const char16_t* position, _tagXM
   return after;
 }
 
-// One call of ParseElement: its settings and one spare node. A fresh child that gets no name (a
-// close tag, a comment or CDATA section, an element with an empty name) is emptied and kept as the
-// spare for the next fresh child at any level, instead of being freed and made again.
+// One call of ParseElement: its settings, their scanner and one spare node. A fresh child that
+// gets no name (a close tag, a comment or CDATA section, an element with an empty name) is emptied
+// and kept as the spare for the next fresh child at any level, instead of being freed and made again.
 struct ParseRun {
   _tagXMLParseContext& context;
+  TextScanner scanner;
   std::unique_ptr<_tagXMLNode> spare;
+
+  explicit ParseRun(_tagXMLParseContext& settings) : context(settings), scanner(settings) {}
+
+  const TextScanner* Scanner() const { return scanner.Enabled ? &scanner : nullptr; }
 
   std::unique_ptr<_tagXMLNode> FreshChild(_tagXMLNode& parent) {
     std::unique_ptr<_tagXMLNode> child = spare ? std::move(spare) : std::unique_ptr<_tagXMLNode>(new _tagXMLNode);
@@ -173,10 +265,64 @@ struct ParseRun {
   }
 };
 
+// An element's text while its content is parsed. Each run between children replaces the text
+// while the text is blank; a blank run that is stored as it stands is only remembered until the
+// next run or the end of the content, so indentation between children is copied once at most.
+struct ElementText {
+  _tagXMLNode& node;
+  const char16_t* pendingFirst = nullptr;  // the remembered run, or null
+  const char16_t* pendingLast = nullptr;
+  bool blank = true;  // the text, the remembered run included, is blank
+
+  explicit ElementText(_tagXMLNode& element) : node(element), blank(IsBlankText(element.Value)) {}
+
+  void Flush() {
+    if (!pendingFirst) return;
+    node.Value.assign(pendingFirst, static_cast<size_t>(pendingLast - pendingFirst));
+    pendingFirst = nullptr;
+  }
+
+  // Stores the run from `first` to the next "<"; returns the run's end.
+  const char16_t* StoreRun(const char16_t* first, ParseRun& run) {
+    const TextScanner* scanner = run.Scanner();
+    const char16_t* last;
+    if (scanner) {
+      uint8_t seen;
+      last = scanner->Scan(first, kUnitOpen, seen);
+      if (seen & kUnitRef) {
+        if (first < last && !(seen & kUnitEscape)) {
+          pendingFirst = nullptr;
+          StoreScanned(first, last, seen, node.Value, run.context);
+          blank = IsBlankText(node.Value);
+          return last;
+        }
+      } else if (!seen && first < last) {
+        if (IsBlankRange(first, last)) {
+          pendingFirst = first;
+          pendingLast = last;
+          blank = true;
+        } else {
+          pendingFirst = nullptr;
+          node.Value.assign(first, static_cast<size_t>(last - first));
+          blank = false;
+        }
+        return last;
+      }
+    } else {
+      last = FindCharEscaped(first, u'<', kRunEscape);
+    }
+    Flush();
+    StoreText(first, last, node.Value, run.context);
+    blank = IsBlankText(node.Value);
+    return last;
+  }
+};
+
 const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth);
 
 // The content loop of an element whose start tag ended; `p` is where the content goes on.
-const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, ParseRun& run, int32_t depth) {
+const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const char16_t* p, ParseRun& run,
+                                 int32_t depth) {
   _tagXMLParseContext& context = run.context;
   for (;;) {
     // An element that the text leaves open is accepted with what was parsed so far.
@@ -212,31 +358,49 @@ const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, ParseRun& run
                   u"'<" + node.Name + u"> ... </" + Range(closeName, closeEnd) + u">' is not wel-formed.");
       return nullptr;
     }
-    if (*r != u'<' && IsBlankText(node.Value)) {
-      const char16_t* runEnd = FindCharEscaped(r, u'<', kRunEscape);
-      StoreText(r, runEnd, node.Value, context);
-      p = runEnd;
+    if (*r != u'<' && text.blank) {
+      p = text.StoreRun(r, run);
     } else {
       p = r;
     }
   }
 }
 
+// The content of an element whose start tag ends at the ">" at `p`: the run after the tag is
+// stored while the text is blank, then the content loop runs; the text is complete on every way out.
+const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, ParseRun& run, int32_t depth) {
+  ElementText text(node);
+  try {
+    if (text.blank) p = text.StoreRun(p + 1, run);
+    const char16_t* end = ParseContentLoop(node, text, p, run, depth);
+    text.Flush();
+    return end;
+  } catch (...) {
+    text.Flush();
+    throw;
+  }
+}
+
 const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth) {
   _tagXMLParseContext& context = run.context;
-  node.Clear();
+  // A fresh or spare node has nothing to clear.
+  if (!node.Children.empty() || !node.Attributes.empty()) node.Clear();
   const char16_t* open = FindOpen(text);
   if (*open == 0) return nullptr;
   // "</": the caller is looking at its own close tag.
   if (open[1] == u'/') return open;
-  bool stopped = false;
-  const char16_t* p = ParseMarkupRun(&node, stopped, open, &context);
-  if (!p) return nullptr;
-  if (stopped) return p;
-  if (*p == 0) return nullptr;
-  // Inside an element a processing instruction may be followed by the close tag or by text: hand
-  // that back to the element's content loop instead of reading it as the start of an element.
-  if (node.Parent && node.Parent->Type != XML_NODE_DOCUMENT && (*p != u'<' || p[1] == u'/')) return p;
+  const char16_t* p = open;
+  // Only "<?" and "<!" can start a section: any other "<" is the start of an element.
+  if (open[1] == u'?' || open[1] == u'!') {
+    bool stopped = false;
+    p = ParseMarkupRun(&node, stopped, open, &context);
+    if (!p) return nullptr;
+    if (stopped) return p;
+    if (*p == 0) return nullptr;
+    // Inside an element a processing instruction may be followed by the close tag or by text: hand
+    // that back to the element's content loop instead of reading it as the start of an element.
+    if (node.Parent && node.Parent->Type != XML_NODE_DOCUMENT && (*p != u'<' || p[1] == u'/')) return p;
+  }
   // Too deep: fail like the failures that record nothing, before the recursion can exhaust the stack.
   if (depth > XML_MAX_DEPTH) return nullptr;
 
@@ -245,7 +409,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
   const char16_t* nameEnd = ElementNameEnd(nameStart);
   if (*nameEnd != 0 && nameEnd > nameStart) node.Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
 
-  p = ParseAttributeList(node, nameEnd, nullptr, context);
+  p = ParseAttributeList(node, nameEnd, nullptr, context, run.Scanner());
   if (!p) return nullptr;
   if (*p == u'/') {
     if (p[1] == u'>') return p + 2;
@@ -253,11 +417,6 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
     return nullptr;
   }
   // The start tag ends at ">".
-  if (IsBlankText(node.Value)) {
-    const char16_t* runEnd = FindCharEscaped(p + 1, u'<', kRunEscape);
-    StoreText(p + 1, runEnd, node.Value, context);
-    p = runEnd;
-  }
   return ParseContent(node, p, run, depth);
 }
 
@@ -265,7 +424,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
 
 const char16_t* _tagXMLNode::ParseElement(const char16_t* text, _tagXMLParseContext* context) {
   if (!text || !context) return nullptr;
-  ParseRun run{*context, nullptr};
+  ParseRun run(*context);
   return ParseElementAt(*this, text, run, 1);
 }
 
