@@ -169,9 +169,12 @@ TEST(XmlNode, LinkUnlinkAndDelete) {
 TEST(XmlNode, FindDescendantIsPreOrder) {
   _tagXMLNode root;
   _tagXMLNode* a = root.AddChild(u"a", nullptr);
-  _tagXMLNode* deep = a->AddChild(u"m", nullptr)->AddChild(u"x", u"deep");
+  _tagXMLNode* m = a->AddChild(u"m", nullptr);
+  _tagXMLNode* deep = m->AddChild(u"x", u"deep");
+  m->AddChild(u"m", nullptr);
   root.AddChild(u"x", u"shallow");
   EXPECT_EQ(root.FindDescendant(u"x"), deep);
+  EXPECT_EQ(root.FindDescendant(u"m"), m);  // a node is tested before its own descendants
   EXPECT_EQ(root.FindDescendant(u"a"), a);
   EXPECT_EQ(a->FindDescendant(u"a"), nullptr);  // the node itself is not tested
   EXPECT_EQ(root.FindDescendant(u"y"), nullptr);
@@ -188,6 +191,14 @@ TEST(XmlNode, DeepCopyOwnsEverythingItHolds) {
   b->Type = XML_NODE_CDATA;
   b->AddAttribute(u"q", u"w");
   b->AddChild(u"c", nullptr);
+
+  // A copy in place takes the source's Parent and Document; its descendants take its Document.
+  _tagXMLNode top;
+  top.AssignTree(*source);
+  EXPECT_EQ(top.Document, &document);
+  ASSERT_EQ(top.ChildCount(), 1);
+  EXPECT_EQ(top.ChildAt(0)->Document, &document);
+  EXPECT_EQ(top.ChildAt(0)->ChildAt(0)->Document, &document);
 
   _tagXMLNode holder;
   _tagXMLNode* copy = holder.AddChildCopy(*source);

@@ -41,6 +41,7 @@ TEST(XmlParser, BuildsTheTreeItReads) {
       {u"<a\tx=\"1\"\r\n>v</a>", u"a[x=1]'v'", u""},
       // A blank first run, a comment, then a text run: the run after the comment is the value.
       {u"<a> <!-- x y --> text<b/></a>", u"a' text'(#COMMENT' x y ',b)", u""},
+      {u"<a><![CDATA[x]]> text</a>", u"a' text'(#CDATA'x')", u""},
       // Entities are decoded in text and values, not in comment or CDATA bodies.
       {u"<a v=\"&lt;&amp;\">&gt;<!--&amp;--><![CDATA[&lt;]]></a>", u"a[v=<&]'>'(#COMMENT'&amp;',#CDATA'&lt;')", u""},
       // Escapes: dropped when single, halved when doubled; an escaped "<" or quote is text.
@@ -283,9 +284,9 @@ TEST(XmlParser, MarkupRunAtTopLevelAndInsideAnElement) {
 TEST(XmlDocument, LoadKeepsTheMarkupAroundTheRoot) {
   XMLDocumentNode document;
   const std::u16string text =
-      u"<?xml version=\"1.0\" encoding='x'?>\r\n<!--c-->\r\n<r>t<?inner z ?></r>\r\n<!--after-->\r\n<![CDATA[d]]>\r\ntail";
+      u"<?xml version=\"1.0\" encoding='x'?>\r\n<!--c-->\r\n<r>t<?inner z ?></r>\r\n<!--after-->\r\n<![CDATA[d]]>\r\n<?end?>tail";
   EXPECT_EQ(Text(document.LoadDocument(text.c_str(), nullptr)), u"tail");
-  EXPECT_EQ(Dump(document), u"(xml[version=1.0;encoding=x],#COMMENT'c',inner[z=],r't',#COMMENT'after',#CDATA'd')");
+  EXPECT_EQ(Dump(document), u"(xml[version=1.0;encoding=x],#COMMENT'c',inner[z=],r't',#COMMENT'after',#CDATA'd',end)");
   _tagXMLNode* pi = document.ChildAt(0);
   EXPECT_EQ(pi->Type, XML_NODE_PI);
   EXPECT_EQ(pi->Parent, &document);
@@ -299,10 +300,10 @@ TEST(XmlDocument, LoadKeepsTheMarkupAroundTheRoot) {
 
   // A second load appends after the first; a failed one leaves only what came before its element.
   EXPECT_EQ(Text(document.LoadDocument(u"<s/>", nullptr)), u"");
-  EXPECT_EQ(document.ChildCount(), 7);
-  EXPECT_EQ(document.LoadDocument(u"<!--x--><a b>", nullptr), nullptr);
   EXPECT_EQ(document.ChildCount(), 8);
-  EXPECT_EQ(document.ChildAt(7)->Name, u"#COMMENT");
+  EXPECT_EQ(document.LoadDocument(u"<!--x--><a b>", nullptr), nullptr);
+  EXPECT_EQ(document.ChildCount(), 9);
+  EXPECT_EQ(document.ChildAt(8)->Name, u"#COMMENT");
   EXPECT_EQ(document.Context.ErrorCode, XML_ERR_BAD_ATTRIBUTE);
   EXPECT_EQ(document.Context.ErrorMessage, u"<a> attribute has error ");
   EXPECT_FALSE(DefaultXMLParseContext.ErrorFlag);
