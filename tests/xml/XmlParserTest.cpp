@@ -132,6 +132,20 @@ TEST(XmlParser, SettingsDecideEscapesAndDecoding) {
     EXPECT_EQ(Dump(run.root), u"a[v=x\\y]'p\\<q\\\\'");
   }
   {
+    // A reference right after a backslash is still decoded.
+    ParseRun run;
+    run.context.EscapeChar = 0;
+    ASSERT_NE(run.Parse(u"<a v='\\&lt;'>\\&amp;</a>"), nullptr);
+    EXPECT_EQ(Dump(run.root), u"a[v=\\<]'\\&'");
+  }
+  {
+    // Another escape character: removed where it stands, also right after a backslash.
+    ParseRun run;
+    run.context.EscapeChar = u'^';
+    ASSERT_NE(run.Parse(u"<a v='\\^x^^'>\\^y^</a>"), nullptr);
+    EXPECT_EQ(Dump(run.root), u"a[v=\\x^]'\\y'");
+  }
+  {
     ParseRun run;
     run.context.Decode = false;
     ASSERT_NE(run.Parse(u"<a v=\"&lt;\">&amp;</a>"), nullptr);
@@ -185,6 +199,8 @@ TEST(XmlParser, RecordedErrors) {
       {u"<a></  a", false, XML_ERR_NOT_CLOSED, 7, u"it must be closed with </a>", u"a"},
       {u"<a><b></c></b></a>", false, XML_ERR_MISMATCHED_CLOSE, 10, u"'<b> ... </c>' is not wel-formed.", u"a(b)"},
       {u"<A></a>", false, XML_ERR_MISMATCHED_CLOSE, 7, u"'<A> ... </a>' is not wel-formed.", u"A"},
+      // A blank run read before the failure stays as the value.
+      {u"<a>\n <b></c>", false, XML_ERR_MISMATCHED_CLOSE, 12, u"'<b> ... </c>' is not wel-formed.", u"a'\n '(b)"},
       {u"<a><b>text</a>", true, XML_ERR_NOT_CLOSED, 0, nullptr, nullptr},  // accepted, see below
       {u"<a b>text</a>", false, XML_ERR_BAD_ATTRIBUTE, 3, u"<a> attribute has error ", u"a"},
       {u"<a ", false, XML_ERR_BAD_ATTRIBUTE, 3, u"<a> attribute has error ", u"a"},
