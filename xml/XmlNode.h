@@ -92,10 +92,12 @@ struct _tagXMLNode {
   void Clear();
   // Clear, then copies Document, Parent, Name, Value, Type and the attributes (new records owned
   // by this node) of `source`; no children. The copy is taken before the clear, so `source` may be
-  // this node or lie below it.
+  // this node or lie below it; a Parent or Document of `source` that the clear would delete is
+  // replaced by this node's own.
   void AssignFields(const _tagXMLNode& source);
   // AssignFields, then deep copies of the children of `source` below this node (each copied
-  // node's Parent is its copied parent); the same rule on `source` lying inside this node.
+  // node's Parent is its copied parent, its Document this node's); the same rule on `source`
+  // lying inside this node.
   void CopySubtree(const _tagXMLNode& source);
   // Clear, then CopySubtree.
   void AssignTree(const _tagXMLNode& source);
