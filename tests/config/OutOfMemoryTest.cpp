@@ -1,34 +1,22 @@
 // Memory running out in the parser object itself: its creation and the record of a product.
-// Every record allocation uses the non-throwing operator new, which this program replaces so that
-// allocations of one chosen size fail. The parser is the one linked into this program.
+// Allocations of one chosen size fail through the replaced non-throwing operator new
+// (FailingAllocator.cpp). The parser is the one linked into this program.
 #include "ConfigTestSupport.h"
+#include "FailingAllocator.h"
 #include "XmlConfigParse.h"
 
 #include <gtest/gtest.h>
 
-#include <new>
 
 using namespace cfgtest;
 
 namespace {
 
-// Size in bytes of the allocations that fail; 0: none fails.
-std::size_t g_failingSize = 0;
-
-void* Allocate(std::size_t size, bool array) noexcept {
-  if (g_failingSize != 0 && size == g_failingSize) return nullptr;
-  try {
-    return array ? ::operator new[](size) : ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 // Makes every non-throwing allocation of this many bytes fail until the end of the scope.
 class FailingSize {
 public:
-  explicit FailingSize(std::size_t size) { g_failingSize = size; }
-  ~FailingSize() { g_failingSize = 0; }
+  explicit FailingSize(std::size_t size) { failing_alloc::FailAllocationsOfSize(size); }
+  ~FailingSize() { failing_alloc::Disarm(); }
 };
 
 std::u16string PathOf(CXmlConfigParse& parser, const char16_t* name) {
@@ -38,11 +26,9 @@ std::u16string PathOf(CXmlConfigParse& parser, const char16_t* name) {
 
 }  // namespace
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, false); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, true); }
-
 TEST(OutOfMemoryTest, CreationStoresNullAndFails) {
-  IXmlConfigParse* parser = reinterpret_cast<IXmlConfigParse*>(&g_failingSize);
+  static int sentinel;  // any address: the failed creation must overwrite it with NULL
+  IXmlConfigParse* parser = reinterpret_cast<IXmlConfigParse*>(&sentinel);
   {
     FailingSize failing(sizeof(CXmlConfigParse));
     EXPECT_EQ(CreateXmlConfigParse(&parser), 0);

@@ -1,63 +1,19 @@
 // Memory running out while the groups are read: the record stays consistent (no count without
 // its array), the step reports it, and everything already obtained is released.
-//
-// This program replaces the non-throwing operator new forms, which every record allocation of the
-// readers uses, so that a chosen allocation can be made to fail.
+// A chosen allocation is made to fail through the replaced non-throwing operator new.
 #include "ProductGroups.h"
 
 #include "ConfigTestSupport.h"
+#include "FailingAllocator.h"
 #include "GroupTestUtil.h"
 #include "XmlConfigParse.h"
 
-#include <new>
-
-namespace {
-
-// Number of record allocations still to succeed before one fails; negative: none fails.
-int g_allocationsBeforeFailure = -1;
-// Size in bytes of the allocations that fail; 0: none fails by its size.
-std::size_t g_failingSize = 0;
-
-void* Allocate(std::size_t size, bool array) noexcept
-{
-    if (g_failingSize != 0 && size == g_failingSize)
-        return nullptr;
-    if (g_allocationsBeforeFailure == 0) {
-        g_allocationsBeforeFailure = -1;
-        return nullptr;
-    }
-    if (g_allocationsBeforeFailure > 0)
-        --g_allocationsBeforeFailure;
-    try {
-        return array ? ::operator new[](size) : ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, false); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, true); }
 
 using namespace groups_test;
 using namespace qvn::config;
+using namespace failing_alloc;
 
 namespace {
-
-// Makes the record allocation with this 0-based number fail, counting from now.
-void FailAllocation(int number) { g_allocationsBeforeFailure = number; }
-
-// Makes every record allocation of exactly this many bytes fail.
-void FailAllocationsOfSize(std::size_t size) { g_failingSize = size; }
-
-struct Disarm {
-    ~Disarm()
-    {
-        g_allocationsBeforeFailure = -1;
-        g_failingSize = 0;
-    }
-};
 
 const char kFullProduct[] =
     "<Product><NVBackup backup='1'><NVItem name='n'/></NVBackup><Chips enable='1'><ChipItem id='0x1'/></Chips>"
@@ -72,7 +28,7 @@ TEST(AllocFailTest, ExtTableHeaderOrDataArray)
 {
     for (int failing : {0, 1}) {
         SCOPED_TRACE(failing == 0 ? "header array" : "data array");
-        Disarm disarm;
+        DisarmAtExit disarm;
         ParsedProduct p(kFullProduct);
         OwnedRecord rec;
         ASSERT_TRUE(ReadPartitions(p.node, rec.r));
@@ -90,7 +46,7 @@ TEST(AllocFailTest, ExtTableHeaderOrDataArray)
 // Extension partition array: the whole record is emptied, its name included.
 TEST(AllocFailTest, ExtTablePartitionArrayEmptiesTheRecord)
 {
-    Disarm disarm;
+    DisarmAtExit disarm;
     ParsedProduct p(kFullProduct);
     OwnedRecord rec;
     rec.r.ProductName[0] = u'P';
@@ -104,45 +60,43 @@ TEST(AllocFailTest, ExtTablePartitionArrayEmptiesTheRecord)
     EXPECT_TRUE(AllZero(&rec.r, sizeof(rec.r)));
 }
 
+// One group whose array allocation fails: its reader, and the gate, count and array it leaves.
+struct GroupArrayCase {
+    const char* label;
+    bool (*read)(const _tagXMLNode&, _PRODUCT_INFO_T&);
+    int32_t (*gate)(const _PRODUCT_INFO_T&);
+    int32_t (*count)(const _PRODUCT_INFO_T&);
+    const void* (*array)(const _PRODUCT_INFO_T&);
+};
+
+const GroupArrayCase kGroupArrayCases[] = {
+    {"NV backup", ReadNvBackup, [](const _PRODUCT_INFO_T& r) -> int32_t { return r.NVBackup; },
+     [](const _PRODUCT_INFO_T& r) -> int32_t { return r.NvItemCount; },
+     [](const _PRODUCT_INFO_T& r) -> const void* { return Ptr(r.NvItemList); }},
+    {"chips", ReadChips, [](const _PRODUCT_INFO_T& r) -> int32_t { return r.ChipsEnable; },
+     [](const _PRODUCT_INFO_T& r) -> int32_t { return r.ChipCount; },
+     [](const _PRODUCT_INFO_T& r) -> const void* { return Ptr(r.ChipList); }},
+    {"transceivers", ReadTransceivers, [](const _PRODUCT_INFO_T& r) -> int32_t { return r.RFEnable; },
+     [](const _PRODUCT_INFO_T& r) -> int32_t { return r.TransceiverCount; },
+     [](const _PRODUCT_INFO_T& r) -> const void* { return Ptr(r.TransceiverList); }},
+    {"partitions", ReadPartitions, [](const _PRODUCT_INFO_T& r) -> int32_t { return r.PartitionUnit; },
+     [](const _PRODUCT_INFO_T& r) -> int32_t { return r.PartitionCount; },
+     [](const _PRODUCT_INFO_T& r) -> const void* { return Ptr(r.PartitionList); }},
+};
+
 // Each array of the other groups: the step reports false and keeps no count without its array.
 TEST(AllocFailTest, GroupArrays)
 {
     ParsedProduct p(kFullProduct);
-    {
-        Disarm disarm;
+    for (const GroupArrayCase& c : kGroupArrayCases) {
+        SCOPED_TRACE(c.label);
+        DisarmAtExit disarm;
         OwnedRecord rec;
         FailAllocation(0);
-        EXPECT_FALSE(ReadNvBackup(p.node, rec.r));
-        EXPECT_EQ(1, rec.r.NVBackup);
-        EXPECT_EQ(0, rec.r.NvItemCount);
-        EXPECT_EQ(nullptr, Ptr(rec.r.NvItemList));
-    }
-    {
-        Disarm disarm;
-        OwnedRecord rec;
-        FailAllocation(0);
-        EXPECT_FALSE(ReadChips(p.node, rec.r));
-        EXPECT_EQ(1, rec.r.ChipsEnable);
-        EXPECT_EQ(0, rec.r.ChipCount);
-        EXPECT_EQ(nullptr, Ptr(rec.r.ChipList));
-    }
-    {
-        Disarm disarm;
-        OwnedRecord rec;
-        FailAllocation(0);
-        EXPECT_FALSE(ReadTransceivers(p.node, rec.r));
-        EXPECT_EQ(1, rec.r.RFEnable);
-        EXPECT_EQ(0, rec.r.TransceiverCount);
-        EXPECT_EQ(nullptr, Ptr(rec.r.TransceiverList));
-    }
-    {
-        Disarm disarm;
-        OwnedRecord rec;
-        FailAllocation(0);
-        EXPECT_FALSE(ReadPartitions(p.node, rec.r));
-        EXPECT_EQ(1, rec.r.PartitionUnit);
-        EXPECT_EQ(0, rec.r.PartitionCount);
-        EXPECT_EQ(nullptr, Ptr(rec.r.PartitionList));
+        EXPECT_FALSE(c.read(p.node, rec.r));
+        EXPECT_EQ(1, c.gate(rec.r));
+        EXPECT_EQ(0, c.count(rec.r));
+        EXPECT_EQ(nullptr, c.array(rec.r));
     }
 }
 
@@ -162,7 +116,7 @@ TEST(AllocFailTest, SpecialStringsAtEveryAllocation)
     int failing = 0;
     for (;; ++failing) {
         SCOPED_TRACE(failing);
-        Disarm disarm;
+        DisarmAtExit disarm;
         OwnedRecord rec;
         FailAllocation(failing);
         bool ok = ReadSpecialStrings(p.node, rec.r);
@@ -208,7 +162,7 @@ TEST(AllocFailTest, LoaderKeepsTheEmptiedProductAndStops)
         cfgtest::ProductXml("Q")));
     cfgtest::HostString hostPath = cfgtest::H(path);
 
-    Disarm disarm;
+    DisarmAtExit disarm;
     CXmlConfigParse parser;
     FailAllocationsOfSize(7 * sizeof(EXT_PARTITION));
     EXPECT_EQ(0, parser.LoadConfig(hostPath.c_str(), 0));
@@ -282,7 +236,7 @@ TEST(AllocFailTest, LoaderStepsInOrder)
         "<SchemeList><Scheme name='S'><File/></Scheme></SchemeList>\n"));
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.label);
-        Disarm disarm;
+        DisarmAtExit disarm;
         CXmlConfigParse parser;
         FailAllocationsOfSize(c.failingSize);
         EXPECT_EQ(c.result, parser.LoadConfig(cfgtest::H(path).c_str(), 0));
