@@ -54,14 +54,17 @@ if [ -z "$ctrl_c_on" ]; then
   got_exit=$?
 else
   # script(1) gives the command a terminal; Ctrl+C typed there reaches it as on a console. The
-  # typist keeps the terminal open until the command has ended.
-  command_line=$(printf '%q ' "$@")
+  # typist keeps the terminal open until the command has ended. script(1) starts the command
+  # through $SHELL; the shell must not stay between the terminal and the command, or a Ctrl+C
+  # ends the shell (dash, for one, dies of it) and its exit code replaces the command's. So the
+  # shell is bash, whose quoting printf %q writes, and it execs the command.
+  command_line="exec $(printf '%q ' "$@")"
   {
     for ((i = 0; i < 1200; i++)); do grep -qF -- "$ctrl_c_on" "$out" && break; sleep 0.1; done
     printf '\003'
     for ((i = 0; i < 1200; i++)); do grep -qF -- "host: exit code" "$out" && break; sleep 0.1; done
     sleep 1
-  } | (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} script -qfec "$command_line" /dev/null) >"$out" 2>&1
+  } | (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} SHELL=/bin/bash script -qfec "$command_line" /dev/null) >"$out" 2>&1
   got_exit=${PIPESTATUS[1]}
 fi
 # Terminal output carries carriage returns and escape sequences.
