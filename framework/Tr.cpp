@@ -16,33 +16,29 @@ void PutWord(unsigned char* block, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Counts, allocates exactly and formats (msvcrt: "%s" in a wide format is wide, I64 is 64-bit).
-// The caller frees the result with free(). NULL when there is no text.
-char* FormatA(const char* format, va_list args) {
-  va_list counting;
-  va_copy(counting, args);
-  int count = _vscprintf(format, counting);
-  va_end(counting);
-  if (count <= 0) return nullptr;
-  char* buffer = static_cast<char*>(calloc(static_cast<size_t>(count) + 1, 1));
-  if (!buffer) return nullptr;
-  int written = _vsnprintf(buffer, static_cast<size_t>(count) + 1, format, args);
-  if (written <= 0) {
-    free(buffer);
-    return nullptr;
-  }
-  return buffer;
+// msvcrt's counting and formatting calls of each width: "%s" in a wide format is wide, I64 is
+// 64-bit.
+int CountFormatted(const char* format, va_list args) { return _vscprintf(format, args); }
+int CountFormatted(const wchar_t* format, va_list args) { return _vscwprintf(format, args); }
+int PrintFormatted(char* buffer, size_t size, const char* format, va_list args) {
+  return _vsnprintf(buffer, size, format, args);
+}
+int PrintFormatted(wchar_t* buffer, size_t size, const wchar_t* format, va_list args) {
+  return _vsnwprintf(buffer, size, format, args);
 }
 
-wchar_t* FormatW(const wchar_t* format, va_list args) {
+// Counts, allocates exactly and formats. The caller frees the result with free(). NULL when
+// there is no text.
+template <class Char>
+Char* Format(const Char* format, va_list args) {
   va_list counting;
   va_copy(counting, args);
-  int count = _vscwprintf(format, counting);
+  int count = CountFormatted(format, counting);
   va_end(counting);
   if (count <= 0) return nullptr;
-  wchar_t* buffer = static_cast<wchar_t*>(calloc(static_cast<size_t>(count) + 1, sizeof(wchar_t)));
+  Char* buffer = static_cast<Char*>(calloc(static_cast<size_t>(count) + 1, sizeof(Char)));
   if (!buffer) return nullptr;
-  int written = _vsnwprintf(buffer, static_cast<size_t>(count) + 1, format, args);
+  int written = PrintFormatted(buffer, static_cast<size_t>(count) + 1, format, args);
   if (written <= 0) {
     free(buffer);
     return nullptr;
@@ -85,7 +81,7 @@ int CTr::PrintA(int level, const char* format, ...) {
   if (!Log || !format) return 0;
   va_list args;
   va_start(args, format);
-  char* text = FormatA(format, args);
+  char* text = Format(format, args);
   va_end(args);
   if (!text) return 0;
   int result = WriteA(level, text);
@@ -103,7 +99,7 @@ int CTr::PrintW(int level, const wchar_t* format, ...) {
 
 int CTr::VPrintW(int level, const wchar_t* format, va_list args) {
   if (!Log || !format) return 0;
-  wchar_t* text = FormatW(format, args);
+  wchar_t* text = Format(format, args);
   if (!text) return 0;
   int result = WriteW(level, text);
   free(text);
@@ -152,7 +148,7 @@ int CTr::LogData(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
 }
 
 bool QvnFormatW(std::wstring& out, const wchar_t* format, va_list args) {
-  wchar_t* text = FormatW(format, args);
+  wchar_t* text = Format(format, args);
   if (!text) return false;
   bool ok = true;
   try {
