@@ -33,18 +33,26 @@ void TrimWideSpaces(std::u16string& text) {
   if (first != 0 || last != text.size()) text = text.substr(first, last - first);
 }
 
-int32_t CountUnescaped(char16_t escape, const char16_t* first, const char16_t* last) {
-  if (!first || !last) return 0;
-  int32_t count = 0;
+// Hands `keep` each unit of [first, last), up to a zero unit, that stays once escapes are taken
+// out: an escape not itself escaped is dropped, and the unit after it is kept whatever it is.
+template <class Keep>
+static void ForEachUnescaped(char16_t escape, const char16_t* first, const char16_t* last,
+                             Keep keep) {
   bool pending = false;
   for (const char16_t* p = first; p < last && *p; ++p) {
     if (escape && *p == escape && !pending) {
       pending = true;
     } else {
       pending = false;
-      ++count;
+      keep(*p);
     }
   }
+}
+
+int32_t CountUnescaped(char16_t escape, const char16_t* first, const char16_t* last) {
+  if (!first || !last) return 0;
+  int32_t count = 0;
+  ForEachUnescaped(escape, first, last, [&count](char16_t) { ++count; });
   return count;
 }
 
@@ -52,15 +60,7 @@ int32_t CountUnescaped(char16_t escape, const char16_t* first, const char16_t* l
 static size_t CopyUnescapedUnits(char16_t* out, char16_t escape, const char16_t* first,
                                  const char16_t* last) {
   char16_t* o = out;
-  bool pending = false;
-  for (const char16_t* p = first; p < last && *p; ++p) {
-    if (escape && *p == escape && !pending) {
-      pending = true;
-    } else {
-      pending = false;
-      *o++ = *p;
-    }
-  }
+  ForEachUnescaped(escape, first, last, [&o](char16_t unit) { *o++ = unit; });
   return static_cast<size_t>(o - out);
 }
 
