@@ -109,7 +109,7 @@ ProductStep CXmlConfigParse::ReadProduct(const _tagXMLNode& product, const std::
       // Replaced, not merged: nothing of the old record survives. Its file goes with it, so a new
       // record that cannot be had leaves no path behind for a product that is gone.
       if (LastProduct == old->second) LastProduct = nullptr;
-      old->second->FreeProductInfo();
+      FreeProductInfo(*old->second);
       DeleteRecord(old->second);
       ProductMap.erase(old);
       ConfigFileMap.erase(name);

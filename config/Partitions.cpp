@@ -157,7 +157,7 @@ ProductStep ReadExtTable(const _tagXMLNode& product, _PRODUCT_INFO_T& record)
     XMLNodeList parts = type->ChildrenNamed(u"Partition");
     // A byte count that does not fit 32 bits cannot be held by any table; it fails like memory.
     if (parts.size() > UINT32_MAX / kExtPartitionBytes) {
-        record.FreeProductInfo();
+        FreeProductInfo(record);
         return ProductStep::EndWithFailure;
     }
     uint32_t bytes = static_cast<uint32_t>(parts.size()) * kExtPartitionBytes;
@@ -170,7 +170,7 @@ ProductStep ReadExtTable(const _tagXMLNode& product, _PRODUCT_INFO_T& record)
     EXT_PARTITION* list = NewRecords<EXT_PARTITION>(parts.size());
     if (!list) {
         // The record is emptied whole but stays registered under its name.
-        record.FreeProductInfo();
+        FreeProductInfo(record);
         return ProductStep::EndWithFailure;
     }
     data[0].PartitionList = list;

@@ -37,15 +37,11 @@ void DeletePointerList(POINTER_LIST* list) {
   DeleteRecord(list);
 }
 
-}  // namespace qvn::config
-
-using namespace qvn::config;
-
-void _PRODUCT_INFO_T::FreeProductInfo() {
-  FreeRecords(FileList);
-  FreeRecords(NvItemList);
-  if (SpecialStringList) {
-    for (void** slot = SpecialStringList->First; slot != SpecialStringList->Last; ++slot) {
+void FreeProductInfo(PRODUCT_INFO_T& record) {
+  FreeRecords(record.FileList);
+  FreeRecords(record.NvItemList);
+  if (POINTER_LIST* strings = record.SpecialStringList) {
+    for (void** slot = strings->First; slot != strings->Last; ++slot) {
       SSTRING* text = static_cast<SSTRING*>(*slot);
       if (!text) continue;
       if (POINTER_LIST* linked = text->LinkedFileList) {
@@ -56,15 +52,17 @@ void _PRODUCT_INFO_T::FreeProductInfo() {
       std::memset(static_cast<void*>(text), 0, sizeof(SSTRING));
       DeleteRecord(text);
     }
-    DeletePointerList(SpecialStringList);
+    DeletePointerList(strings);
   }
-  FreeRecords(ChipList);
-  FreeRecords(TransceiverList);
-  FreeRecords(PartitionList);
-  FreeRecords(ExtHeaderList);
-  if (ExtDataList) {
-    for (int32_t i = 0; i < ExtTableCount; ++i) FreeRecords(ExtDataList[i].PartitionList);
-    FreeRecords(ExtDataList);
+  FreeRecords(record.ChipList);
+  FreeRecords(record.TransceiverList);
+  FreeRecords(record.PartitionList);
+  FreeRecords(record.ExtHeaderList);
+  if (record.ExtDataList) {
+    for (int32_t i = 0; i < record.ExtTableCount; ++i) FreeRecords(record.ExtDataList[i].PartitionList);
+    FreeRecords(record.ExtDataList);
   }
-  std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  std::memset(static_cast<void*>(&record), 0, sizeof(record));
 }
+
+}  // namespace qvn::config

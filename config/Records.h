@@ -1,7 +1,7 @@
 // Allocation of the product records and their arrays, shared by every reader of the configuration.
 // Arrays and single records come zero-filled and never throw: a null result means no memory.
-// Everything obtained here is released by _PRODUCT_INFO_T::FreeProductInfo, so readers must use
-// these functions and nothing else for what they hang on a record.
+// Everything obtained here is released by FreeProductInfo, so readers must use these functions and
+// nothing else for what they hang on a record.
 #pragma once
 
 #include "ProductInfo.h"
@@ -44,5 +44,10 @@ POINTER_LIST* PointerListAppend(POINTER_LIST* list, void* element);
 
 // Releases the list's storage block and the list record (not the listed records).
 void DeletePointerList(POINTER_LIST* list);
+
+// Releases everything the record owns and leaves all of its bytes zero; never deletes the record.
+// Only the parser that owns a record calls it: hosts never release records, so the public header
+// does not declare it.
+void FreeProductInfo(PRODUCT_INFO_T& record);
 
 }  // namespace qvn::config

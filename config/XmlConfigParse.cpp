@@ -134,7 +134,7 @@ void CXmlConfigParse::ClearProducts() {
   LoadResult = 0;
   LastProduct = nullptr;
   for (auto& entry : ProductMap) {
-    entry.second->FreeProductInfo();
+    FreeProductInfo(*entry.second);
     DeleteRecord(entry.second);
   }
   ProductMap.clear();

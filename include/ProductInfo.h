@@ -149,10 +149,6 @@ typedef struct _PRODUCT_INFO_T {
   uint8_t PowerOff;
   uint8_t Padding2[3];
   uint8_t Reserved2[60];            // reserved tail, stays zero
-
-  // Releases everything the record owns and leaves all of its bytes zero; never deletes the record.
-  // Called only by the parser that owns the record.
-  void FreeProductInfo();
 } PRODUCT_INFO_T, *PPRODUCT_INFO_T;
 
 #pragma pack(pop)

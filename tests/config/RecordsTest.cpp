@@ -88,12 +88,12 @@ TEST(RecordsTest, FreeProductInfoReleasesEverythingAndZeroesTheRecord) {
   product->ExtDataList[0].PartitionList = NewRecords<EXT_PARTITION>(2);
   product->PowerOff = 1;
 
-  product->FreeProductInfo();
+  FreeProductInfo(*product);
   EXPECT_EQ(NonZeroBytes(product, sizeof(PRODUCT_INFO_T)), 0u);
   EXPECT_EQ(product->PartitionUnit, 0);
 
   // A record that is already zero stays zero and releases nothing.
-  product->FreeProductInfo();
+  FreeProductInfo(*product);
   EXPECT_EQ(NonZeroBytes(product, sizeof(PRODUCT_INFO_T)), 0u);
   DeleteRecord(product);
 }

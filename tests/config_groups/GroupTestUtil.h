@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ProductInfo.h"
+#include "Records.h"
 #include "XmlNode.h"
 #include "XmlParser.h"
 
@@ -74,7 +75,7 @@ struct ParsedProduct {
 // A zero-filled product record that releases what the readers hung on it.
 struct OwnedRecord {
     OwnedRecord() { std::memset(static_cast<void*>(&r), 0, sizeof(r)); }
-    ~OwnedRecord() { r.FreeProductInfo(); }
+    ~OwnedRecord() { qvn::config::FreeProductInfo(r); }
     OwnedRecord(const OwnedRecord&) = delete;
     OwnedRecord& operator=(const OwnedRecord&) = delete;
     _PRODUCT_INFO_T r;

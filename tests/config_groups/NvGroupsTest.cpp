@@ -340,7 +340,7 @@ TEST(SpecialStringsTest, LongListsGrowAndRelease)
         EXPECT_EQ(static_cast<std::size_t>(i % 7), Count(s->LinkedFileList)) << "string " << i;
         EXPECT_EQ(i % 7 == 0, s->LinkedFileList == nullptr);
     }
-    rec.r.FreeProductInfo();
+    FreeProductInfo(rec.r);
     EXPECT_TRUE(AllZero(&rec.r, sizeof(rec.r)));
 }
 

@@ -292,7 +292,7 @@ TEST(ExtTableTest, FreeProductInfoReleasesTheTable)
     ASSERT_TRUE(ReadPartitions(p.node, rec.r));
     ASSERT_EQ(ProductStep::GoOn, ReadExtTable(p.node, rec.r));
     ASSERT_EQ(2, rec.r.ExtTableCount);
-    rec.r.FreeProductInfo();
+    FreeProductInfo(rec.r);
     EXPECT_TRUE(AllZero(&rec.r, sizeof(rec.r)));
     EXPECT_EQ(0, rec.r.PartitionUnit);
 }
