@@ -3,6 +3,7 @@
 #   lib/      libQVNFrame.dll.a (MinGW) and QVNFrame.lib (MSVC, made from QVNFrame.def)
 #   include/  the public headers (QVNFrame.h includes them all)
 #   share/QVNFrame/examples/  the example configuration and its image script
+#   lib/cmake/QVNFrame/       the CMake package: find_package(QVNFrame CONFIG), QVNFrame::QVNFrame
 # and gives QVNFrame.dll its version resource.
 if(NOT QVN_WINDOWS)
   return()
@@ -29,3 +30,10 @@ file(GLOB qvn_public_headers ${PROJECT_SOURCE_DIR}/include/*.h)
 install(FILES ${qvn_public_headers} DESTINATION include)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/QVNFrame/examples
         USE_SOURCE_PERMISSIONS)
+
+# The CMake package. Its version file also refuses a 64-bit host, since this build is 32-bit.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/QVNFrameConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/QVNFrameConfig.cmake ${CMAKE_BINARY_DIR}/QVNFrameConfigVersion.cmake
+        DESTINATION lib/cmake/QVNFrame)

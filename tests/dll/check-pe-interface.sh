@@ -14,7 +14,7 @@
 # Prints every fault with what it found and what it expected; exit status 1 on any fault.
 set -uf
 
-objdump= dll= def= require= allow= peers= program=
+objdump= dll= def= require= allow= peers= program= exported=
 while [ $# -gt 0 ]; do
   case "$1" in
     --objdump) objdump=$2 ;;
