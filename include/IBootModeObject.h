@@ -1,5 +1,9 @@
-// The platform library's boot-mode object, its creation parameter and the two platform exports
-// (QVPlatform.dll) through which the framework creates and releases it.
+// The platform library's boot-mode object, its creation parameter and the two exports of the
+// platform library (QVPlatform.dll) through which the framework creates and releases it. A platform
+// library implements these; a host never calls them (the install tree has no import library for
+// QVPlatform.dll): it only fills BootModeCreateParam and may read the object's pointer in
+// BOOTMODEOBJ_T. The framework calls the object's slots on the threads on which the host calls the
+// framework (see IQVNFramework.h), and StopWork possibly while StartWork runs on another.
 #pragma once
 
 #include <stddef.h>
@@ -10,11 +14,12 @@ class IKtLog;
 class IQVOprObserver;
 
 #pragma pack(push, 4)
-// The host's creation parameter, handed unchanged to CreateQVObject. The framework reads only Log.
+// The host's creation parameter of CreateQVNFramework, handed unchanged to CreateQVObject at every
+// start-up that creates a platform object. The framework reads only Log. It stays the host's.
 struct BootModeCreateParam {
   uint32_t Size;         // the host's choice (e.g. the record's size); not read by the framework
   uint32_t Flags;        // the host's choice; not read by the framework
-  IKtLog* Log;           // the host's log interface, or NULL for no log lines
+  IKtLog* Log;           // the host's log interface, or NULL for no log lines at all
   uint32_t Reserved[5];
 };
 #pragma pack(pop)
@@ -39,8 +44,10 @@ class IBootModeObject {
   virtual int Reserved5() = 0;
   // A named setting; value is an address whose meaning depends on the key; reserved is 0. No result.
   virtual void SetProperty(int reserved, const QVN_WCHAR* key, void* value) = 0;
-  // Runs one work over count records and returns when it has ended: 0 on success, else the
-  // platform's failure code, which the framework hands to the host unchanged.
+  // Runs one work over count records (a copy that the framework frees when this returns; their
+  // buffers and handles stay the framework's) and returns when it has ended: 0 on success, else
+  // the platform's failure code, which the framework hands to the host unchanged. a, b and c are
+  // QVNF_StartOneWork's, unchanged; their meaning is the platform's.
   virtual int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) = 0;
   // Asks a running work to end; may be called from another thread during StartWork. No result.
   virtual void StopWork() = 0;
@@ -55,6 +62,7 @@ class IBootModeObject {
 
 extern "C" {
 // Creates a boot-mode object into *out; nonzero on success (the framework also needs *out non-NULL).
+// param is the host's creation parameter.
 int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param);
 // Releases an object made by CreateQVObject; the object is not used afterwards. No result.
 void QVN_CDECL ReleaseQVObject(IBootModeObject* object);

@@ -1,7 +1,12 @@
 // The product configuration parser as the host sees it: IXmlConfigParse, made by the exported
-// CreateXmlConfigParse. Pointers it returns point into the parser's own storage: read them, never
-// change or release them; they stay valid until the next load that clears or replaces them, or
-// until Release. Results typed int32_t that read as success or failure are BOOLs (nonzero: success).
+// CreateXmlConfigParse. Results typed int32_t that read as success or failure are BOOLs: nonzero
+// for success, 0 for failure (unlike the framework's QVNF_* operations, which return 0 for success).
+// Pointers it returns point into the parser's own storage: read them, never change or release them;
+// product records stay valid until the next load that clears or replaces them, or until Release.
+// Threads: one thread at a time per parser; loads of two parsers must not run at the same time
+// either (every parse uses one process-wide settings record), nor two GetProductConfigFile calls.
+// Its two user-facing errors go to standard output: "The file name must not be empty!" and
+// "Unable to open xml config file".
 #pragma once
 
 #include "ListFiles.h"
@@ -17,8 +22,12 @@
 class IXmlConfigParse {
 public:
   // Loads the configuration file at path alone (allInDirectory 0: its products join those already
-  // loaded, each under "FWB_" and its name) or with every other XML file of its directory
-  // (nonzero: the loaded products are replaced). Nonzero when every file read loads.
+  // loaded, each under "FWB_" and its name) or with every other XML file of its directory but
+  // QVNConfigSchema.xml and ErrorCodeInfo.XML (nonzero: the loaded products are replaced; the
+  // directory is the path up to its last backslash; the other files are read newest first and the
+  // main file last, so a product is taken from the newest file that defines it). Nonzero when
+  // every file read loads; 0 for a NULL path, or a file that cannot be opened or does not parse.
+  // Files are read as text in the ANSI code page.
   virtual int32_t LoadConfig(const QVN_WCHAR* path, int32_t allInDirectory) = 0;
   // Number of product registrations made by the last file whose product list was read (after a
   // directory load: the main file's own); GetProductInfo finds every loaded product.

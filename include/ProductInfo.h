@@ -1,6 +1,11 @@
 // Product records of the configuration parser: one _PRODUCT_INFO_T per configured product, with the
-// arrays and lists hanging from it. The host and the framework read them by layout; the parser owns
-// them. Every record starts with all bytes zero; padding and reserved spans stay zero.
+// arrays and lists hanging from it. The host and the framework read them by layout; the parser that
+// loaded them owns them, with everything reachable from them: a host reads them and never writes,
+// frees or keeps them beyond the next load that clears or replaces them, or the parser's Release.
+// Every record starts with all bytes zero; padding and reserved spans stay zero. A count gives the
+// number of elements at the pointer beside it; a count of 0 goes with a null pointer. Numbers are
+// stored as the configuration file gives them; the system itself reads only the fields that the
+// comments say it uses.
 #pragma once
 
 #include "QVNFBase.h"
@@ -25,24 +30,36 @@ typedef struct _BLOCK_INFO {
   QVN_WCHAR ID[36] = {};
 } BLOCK_INFO;
 
-// One image file of a product's scheme.
+// One image file of a product's scheme ("File" of its "Scheme"), 3068 bytes. The framework copies
+// it byte for byte when it pairs the product's files with the start-up's paths, and hands the
+// observer that copy.
 typedef struct _FILE_INFO {
-  QVN_WCHAR ID[260] = {};
-  QVN_WCHAR Type[260] = {};
+  QVN_WCHAR ID[260] = {};    // "ID": the identifier, the default record's FileID
+  QVN_WCHAR Type[260] = {};  // "Type": the default record's FileType
+  // "Flag" decides what a start-up does with the file:
+  //   2: left out; QVNF_Startup takes no path for it.
+  //   0 with GroupPath 0: a file that is not downloaded from an image: its path is taken (and
+  //      stored in the record) but never opened; the record carries the first block's size as
+  //      BlockSize, with CodeSize 0.
+  //   anything else (1, or 0 in a group): an image loaded from its path, CodeSize first the first
+  //      block's size.
   int32_t Flag = 0;
-  BLOCK_INFO Blocks[5];
-  int32_t BlockCount = 0;
-  int32_t CheckFlag = 0;
-  QVN_WCHAR IDAlias[260] = {};
+  BLOCK_INFO Blocks[5];      // the first BlockCount entries are filled; the framework uses Blocks[0]
+  int32_t BlockCount = 0;    // 0 to 5
+  int32_t CheckFlag = 0;     // "CheckFlag", stored for the host and the platform; not used here
+  QVN_WCHAR IDAlias[260] = {};  // "IDAlias", or a copy of ID when the file gives none
   QVN_WCHAR Reserved1[260] = {};
   QVN_WCHAR Description[260] = {};
   uint8_t Reserved2[4] = {};
-  uint8_t Backup = 0;      // 255 when the file gives no readable value
-  uint8_t SelByFlash = 0;
-  uint8_t CheckCali = 0;   // radio bits: 1 GSM, 2 TD, 4 WCDMA, 8 LTE
-  uint8_t SelByRF = 0;
-  uint8_t GroupFlag = 0;
+  uint8_t Backup = 0;      // "backup"; 255 when the file gives no readable value
+  uint8_t SelByFlash = 0;  // "selbyflash", stored for the host and the platform; not used here
+  uint8_t CheckCali = 0;   // "CheckCali" radio bits: 1 GSM, 2 TD, 4 WCDMA, 8 LTE
+  uint8_t SelByRF = 0;     // "selbyrf", stored for the host and the platform; not used here
+  uint8_t GroupFlag = 0;   // "groupflag", stored for the host and the platform; not used here
   uint8_t Padding[3] = {};
+  // "GroupPath": a group number, 0 for none. At start-up a file of a group whose path is empty
+  // takes the path of the last file of the same group whose path is not empty, and a file with
+  // Flag 0 in a group is loaded like any image.
   int32_t GroupPath = 0;
 } FILE_INFO;
 
@@ -83,7 +100,11 @@ typedef struct _CHIP_ITEM {
   QVN_WCHAR Name[50];
 } CHIP_ITEM;
 
-// One partition of the product.
+// One partition of the product ("Partition" of "Partitions"), in the product's PartitionUnit.
+// Size and Gap are the attributes' numbers (decimal, or hexadecimal after "0x"): "0xFFFFFFFF"
+// reads as 4294967295 (0x00000000FFFFFFFF), and "-1" as all 64 bits set. The system gives no
+// value a meaning of its own; what one means (such as 0xFFFFFFFF for a last partition that takes
+// the rest of the device, as in the example configuration) is for the host and the platform.
 typedef struct _PARTITION_INFO {
   QVN_WCHAR ID[36];
   int64_t Size;
@@ -112,11 +133,15 @@ typedef struct _EXT_DATA {
   EXT_PARTITION* PartitionList;    // null when DataBytes is 0
 } EXT_DATA;
 
-// One configured product.
+// One configured product ("Product" of "ProductList"), 1212 bytes. The fields are the elements
+// of the same names; the framework reads ProductName, FileList, FileCount, ChipsEnable and
+// ChipCount, and passes none of the others on.
 typedef struct _PRODUCT_INFO_T {
-  QVN_WCHAR ProductName[260];
-  FILE_INFO* FileList;
+  QVN_WCHAR ProductName[260];  // the registered name ("FWB_" and the name for a special file)
+  FILE_INFO* FileList;         // the files of the product's scheme, in the configuration's order
   int32_t FileCount;
+  // "FlashTypeID" and "Mode": numbers stored for the host and the platform. Without the element,
+  // FlashTypeID is the product's "enable" value (1 when absent) and Mode is FlashTypeID.
   int32_t FlashTypeID;
   int32_t Mode;
   int32_t NVBackup;
@@ -130,13 +155,13 @@ typedef struct _PRODUCT_INFO_T {
   int32_t NVOrgBasePosition;
   int32_t OmaDMFlag;
   POINTER_LIST* SpecialStringList;  // SSTRING pointers, null when the product has none
-  int32_t ChipsEnable;
+  int32_t ChipsEnable;  // with ChipCount, nonzero: all images but SLK, SLK2 go to memory
   int32_t ChipCount;
   CHIP_ITEM* ChipList;
   uint8_t RebootByAT;
-  uint8_t PartitionUnit;            // 0xFF: "Partitions" without a readable unit
+  uint8_t PartitionUnit;            // 0xFF: "Partitions" without a readable unit; 0 without "Partitions"
   uint8_t Reserved1;
-  uint8_t APR;
+  uint8_t APR;                      // "APR", low 8 bits (0 when absent); stored, not used here
   PARTITION_INFO* PartitionList;
   int32_t PartitionCount;
   int32_t ExtTableCount;            // entries of both ExtHeaderList and ExtDataList

@@ -11,44 +11,62 @@ class IBootModeObject;
 
 #pragma pack(push, 4)
 
-// One image to download. Text fields hold at most width - 1 units and a zero unit.
+// One image to download, 1700 bytes; an array holds its records every 1700 bytes. The framework
+// makes a default record for each configured file (fields from FILE_INFO and its first block) or
+// takes the observer's records, then loads it at start-up; each work hands the platform a copy of
+// the loaded array. Text fields hold at most width - 1 units and a zero unit; the reserved words
+// stay zero in the framework's records and travel unchanged in the observer's.
 struct QVFileInfo {
-  uint64_t CodeSize;          // size of the image in bytes
+  // Size of the image in bytes: the first block's size in a default record with a file (0 in one
+  // without); on loading, the file's size when CodeOffset is 0, or the expanded size of a sparse
+  // image. A missing image keeps the size it had.
+  uint64_t CodeSize;
   uint64_t CodeOffset;        // offset of the image within its file; 0: the whole file
-  uint64_t Base;              // base address of the image
-  uint64_t BlockSize;         // size of a record that has no file; 0 with a file
-  void* Buffer;               // the image read into memory, or NULL
-  QVN_WCHAR FileType[260];
-  QVN_WCHAR FileName[260];    // the image path
-  uint32_t LoadFromFile;      // nonzero: the image still has to be taken from FileName
+  uint64_t Base;              // base address (default record: the first block's Base)
+  uint64_t BlockSize;         // size of a record without a file (the first block's Size); 0 with a file
+  void* Buffer;               // the image read into memory (BufferSize bytes), or NULL
+  QVN_WCHAR FileType[260];    // the file's type; "_64" is appended for an image of 4 GiB or more
+  QVN_WCHAR FileName[260];    // the image path as the host gave it
+  uint32_t LoadFromFile;      // nonzero: still to be loaded from FileName; 0 in every record a work gets
   uint32_t Reserved1;
-  void* FileHandle;           // the open image file (a Windows HANDLE), or NULL
+  // The open image file (a Windows HANDLE, read access, others may read but not write) of an image
+  // not read into memory, or NULL. Its position is not defined: the platform seeks before it reads.
+  void* FileHandle;
   uint32_t Reserved2;
-  uint32_t LoadToMemory;      // nonzero: read the image whole into Buffer
+  // Nonzero: read the image whole into Buffer (an image of 4 GiB or more then fails the start-up).
+  // Default records set it for every file but SLK and SLK2 when the product's chip list is on, and
+  // for FileIDs beginning with "NV" or "SoftSIM" (a "SoftSIM" record is not loaded at all).
+  uint32_t LoadToMemory;
   uint32_t Reserved3;
-  QVN_WCHAR FileID[260];
-  uint32_t BufferSize;        // number of bytes in Buffer
-  QVN_WCHAR PartitionID[38];
+  QVN_WCHAR FileID[260];      // the file's identifier (FILE_INFO::ID)
+  uint32_t BufferSize;        // number of bytes in Buffer; 0 when the file is kept open
+  QVN_WCHAR PartitionID[38];  // the partition (default record: the first block's ID)
 };
 
-// The framework's record of its boot-mode object, readable by the host.
+// The framework's record of its boot-mode object, which the host reads (never writes) through
+// QVNF_GetBootModeObjInfo; valid until the next QVNF_Clearup or QVNF_Release.
 typedef struct BOOTMODEOBJ_T {
   IBootModeObject* BootModeObject;  // the platform's object; NULL when its creation failed
   uint32_t Reserved[4];             // zero
   uint32_t StopFlag;                // 1 from a stop request (or repeated start-up) until a work returns
   uint32_t Created;                 // 1 when this record's registration created the platform object
-  QVFileInfo* FileInfoArray;        // FileInfoCount records of 1700 bytes; NULL until attached
+  // The loaded records (FileInfoCount of 1700 bytes each), NULL until the start-up has loaded them.
+  // The framework owns them and their buffers and handles; each work gets a copy.
+  QVFileInfo* FileInfoArray;
   uint32_t FileInfoCount;
   uint32_t Ready;                   // 1 once FileInfoArray is loaded and attached
 } BOOTMODEOBJ_T, *PBOOTMODEOBJ_T;
 
-// One compare pair: 31 units at most in each text, then a zero unit.
+// One compare pair, 128 bytes: 31 units at most in each text, then a zero unit. The configuration
+// parser fills them (IXmlConfigParse::GetCompareList); the host hands them to the framework with
+// QVNF_COMPARE_SOFTWARE, which copies them.
 struct COMPARE_ITEM {
   QVN_WCHAR Name[32];
   QVN_WCHAR Value[32];
 };
 
-// Value of the compare-software property: Count consecutive items starting at Items.
+// Value of QVNF_COMPARE_SOFTWARE, and of the named property "CompareSoftware" that a work hands the
+// platform (valid until that work's StartWork returns): Count consecutive items from Items.
 struct COMPARE_LIST {
   COMPARE_ITEM* Items;
   int32_t Count;

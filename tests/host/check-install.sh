@@ -16,6 +16,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 for f in bin/QVNFrame.dll bin/QVPlatform.dll bin/qvnhost.exe lib/libQVNFrame.dll.a lib/QVNFrame.lib \
+         lib/cmake/QVNFrame/QVNFrameConfig.cmake lib/cmake/QVNFrame/QVNFrameConfigVersion.cmake \
          share/QVNFrame/examples/config/QVNConfig.xml share/QVNFrame/examples/make-images.sh; do
   [ -s "$prefix/$f" ] || fail "$f is missing from the install tree"
 done
