@@ -344,7 +344,9 @@ TEST_F(FileSetTest, AnImageAnotherProcessWritesFailsTheStartup) {
   PROCESS_INFORMATION process = {};
   ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
       << Narrow(command);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 20000)) << "the helper did not open the file";
+  // A helper that ends before it is ready (it could not open the file) fails the test at once.
+  const HANDLE readyOrEnded[] = {ready, process.hProcess};
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, readyOrEnded, FALSE, 20000)) << "the helper did not open the file";
 
   UseConfig({OneFile(L"W")});
   EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {path}));
