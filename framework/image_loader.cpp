@@ -209,7 +209,9 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
   if (record->LoadToMemory) {
     // Images of 4 GiB or more are never held in memory.
     if (record->CodeSize >= k4GiB) {
-      PrintW(TRACE_ERROR, L"LoadQVFileInfo( FileID: %s; Path: %s ): 0x%010I64X bytes are 4 GiB or more, too many to read into memory",
+      PrintW(TRACE_ERROR,
+             L"LoadQVFileInfo( FileID: %s; Path: %s ): 0x%010I64X bytes are 4 GiB or more, too many to read into "
+             L"memory",
              fileID.c_str(), path.c_str(), record->CodeSize);
       return fail();
     }

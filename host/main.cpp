@@ -134,8 +134,11 @@ void ExplainFailedStartup(const std::vector<std::wstring>& errors, const std::ve
                           const std::vector<std::wstring>& paths) {
   std::wstring id, path, reason;
   for (const std::wstring& line : errors) {
+    // "[DL3042]Load QVFile[<id>] failed", "LoadQVFileInfo( FileID: <id>; Path: ..." or
+    // "QVFileInfoDefault( FileID: <id> ): ...".
     if (id.empty()) id = Between(line, L"[DL3042]Load QVFile[", L"] failed");
-    if (id.empty()) id = Between(line, L"FileID: ", line.find(L"; Path: ") != std::wstring::npos ? L"; Path: " : L" )");
+    if (id.empty()) id = Between(line, L"FileID: ", L"; Path: ");
+    if (id.empty()) id = Between(line, L"FileID: ", L" ): ");
     if (path.empty()) path = Between(line, L"; Path: ", L" ): ");
     if (reason.empty() && line.compare(0, 8, L"[DL3042]") != 0 && line != L"InitBootFileInfo Failed" &&
         line != L"InitQVFiles Failed")

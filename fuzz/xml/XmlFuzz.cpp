@@ -1,6 +1,6 @@
 // Parses arbitrary input into a node and, for what parses, writes it back, reads the written markup
-// again (it must give the same tree) and collects its text. The text is held in an array of exactly its length plus the zero,
-// so a scan past the zero lands in the sanitizer's red zone.
+// again (it must give the same tree) and collects its text. The text is held in an array of
+// exactly its length plus the zero, so a scan past the zero lands in the sanitizer's red zone.
 //
 // Input: the first byte picks the settings (bit 0 trim, bit 1 no decoding, bit 2 no escape,
 // bit 3 force close, bit 4 parse as a document, bit 5 no line breaks when writing, bit 6 the rest
@@ -26,7 +26,9 @@ bool SameTree(const _tagXMLNode& a, const _tagXMLNode& b) {
       a.Attributes.size() != b.Attributes.size())
     return false;
   for (size_t i = 0; i < a.Attributes.size(); ++i) {
-    if (a.Attributes[i]->Name != b.Attributes[i]->Name || a.Attributes[i]->Value != b.Attributes[i]->Value) return false;
+    const _tagXMLAttribute& x = *a.Attributes[i];
+    const _tagXMLAttribute& y = *b.Attributes[i];
+    if (x.Name != y.Name || x.Value != y.Value) return false;
   }
   for (size_t i = 0; i < a.Children.size(); ++i) {
     if (!SameTree(*a.Children[i], *b.Children[i])) return false;
