@@ -37,7 +37,8 @@ enum QVNF_PROPERTY_ID {
   // mode when it exists, its products named with the prefix "FWB_". Empty: no special file.
   QVNF_SPECIAL_CONFIG_FILE = 2,
   // text; default empty. The main configuration file (QVNConfig.xml): read at start-up together
-  // with every other XML file of its directory, when a search for the path finds it.
+  // with every other XML file of its directory, when a search for the path finds it. Backslashes
+  // and forward slashes both separate directories.
   QVNF_QVN_CONFIG = 3,
   // int, readable; default 0. Passed to the platform before every work: whether it reads the flash
   // before it repartitions.
@@ -91,22 +92,24 @@ class IQVNFramework {
   //     file is named with its prefix ("FWB_Name"). Copied.
   //   paths, count: one wide path per configured file of the product whose FILE_INFO::Flag is not
   //     2, in the configuration's order (PRODUCT_INFO_T::FileList); copied, so the array need only
-  //     live during the call. A path is absolute (a drive, or \\server\share) and at most 259
-  //     units; a relative path is resolved against the directory of QVNFrame.dll when the image is
-  //     opened, but tested for existence against the current directory, so give absolute ones.
-  //     A longer path is cut to 259 units in its record. "OMIT" (any case) leaves the file out. An
-  //     empty (or NULL) path takes the path of the last row of the same group (FILE_INFO::GroupPath
-  //     not 0) whose path is not empty; in group 0 it stays empty. A path that names no existing
-  //     file is not an error: its record is handed to the platform without data (no buffer, no
-  //     handle) and with its configured CodeSize. count 0 reads no configuration and prepares no
-  //     record; the start-up then succeeds and each work gets an empty array.
+  //     live during the call. A path is absolute (a drive, or \\server\share), or relative to the
+  //     directory of QVNFrame.dll (not to the current directory), and at most 259 units: a longer
+  //     path of a row that gets the framework's default record fails the start-up (a level-1 line
+  //     names the file ID and the path's length; nothing is loaded). "OMIT" (any case) leaves the
+  //     file out. An empty (or NULL) path takes the path of the last row of the same group
+  //     (FILE_INFO::GroupPath not 0) whose path is not empty; in group 0 it stays empty. A path
+  //     that names no existing file is not an error: a level-3 line names it, and its record is
+  //     handed to the platform without data (no buffer, no handle) and with its configured
+  //     CodeSize. count 0 reads no configuration and prepares no record; the start-up then
+  //     succeeds and each work gets an empty array.
   // Returns 0 when the platform object exists, the observer is subscribed and the files are loaded;
   //   QVNF_E_REG_BOOTMODE_OBJ when CreateQVObject failed ("[DL3044]Create QVObject failed.");
   //   QVNF_E_REG_OBSERVER without a subscribed observer, or when the platform refused it
   //   ("[DL3045]..."); QVNF_E_INIT_FILES when pairing or loading failed: a configuration file that
   //   exists did not load ("[DL3037]..."), the product is not configured ("[DL3039]..."), count is
-  //   not the number of files ("[DL3040]..."), OnFilePrepare failed ("[DL3041]..."), or an image
-  //   that exists could not be opened, sized or read ("[DL3042]Load QVFile[<FileID>] failed").
+  //   not the number of files ("[DL3040]..."), a path is too long (above), OnFilePrepare failed
+  //   ("[DL3041]..."), or an image that exists could not be opened, sized or read (a level-1 line
+  //   with its file ID, path and error code, then "[DL3042]Load QVFile[<FileID>] failed").
   // A failure undoes nothing: call QVNF_Clearup before another start-up with other paths. A
   // start-up repeated without QVNF_Clearup ignores product, paths and count, reuses the platform
   // object and the loaded files, and subscribes the observer again. The framework owns the records,
@@ -170,8 +173,8 @@ class IQVNFramework {
 };
 
 extern "C" {
-// Creates a framework object into *out. Returns nonzero on success; 0 with *out NULL when the
-// object could not be allocated. out must be a valid address and param must not be NULL: the
+// Creates a framework object into *out. Returns nonzero on success; 0 with *out NULL when param
+// is NULL or the object could not be allocated; 0 when out is NULL (nothing is created). The
 // creation parameter is the host's, not copied, and must stay valid until QVNF_Release; its Log is
 // taken at creation, and the whole parameter goes to CreateQVObject at every start-up that
 // creates a platform object.

@@ -24,10 +24,10 @@ public:
   // Loads the configuration file at path alone (allInDirectory 0: its products join those already
   // loaded, each under "FWB_" and its name) or with every other XML file of its directory but
   // QVNConfigSchema.xml and ErrorCodeInfo.XML (nonzero: the loaded products are replaced; the
-  // directory is the path up to its last backslash; the other files are read newest first and the
-  // main file last, so a product is taken from the newest file that defines it). Nonzero when
-  // every file read loads; 0 for a NULL path, or a file that cannot be opened or does not parse.
-  // Files are read as text in the ANSI code page.
+  // directory is the path up to its last backslash or forward slash; the other files are read
+  // newest first and the main file last, so a product is taken from the newest file that defines
+  // it). Nonzero when every file read loads; 0 for a NULL path, or a file that cannot be opened or
+  // does not parse. Files are read as text in the ANSI code page.
   virtual int32_t LoadConfig(const QVN_WCHAR* path, int32_t allInDirectory) = 0;
   // Number of product registrations made by the last file whose product list was read (after a
   // directory load: the main file's own); GetProductInfo finds every loaded product.
