@@ -97,10 +97,10 @@ class IQVNFramework {
   //     path of a row that gets the framework's default record fails the start-up (a level-1 line
   //     names the file ID and the path's length; nothing is loaded). "OMIT" (any case) leaves the
   //     file out. An empty (or NULL) path takes the path of the last row of the same group
-  //     (FILE_INFO::GroupPath not 0) whose path is not empty; in group 0 it stays empty. A path
-  //     that names no existing file is not an error: a level-3 line names it, and its record is
-  //     handed to the platform without data (no buffer, no handle) and with its configured
-  //     CodeSize. count 0 reads no configuration and prepares no record; the start-up then
+  //     (FILE_INFO::GroupPath not 0) whose path is not empty; in group 0 it stays empty. An empty
+  //     path, or one that names no existing file, is not an error: a level-3 line names the file,
+  //     and its record is handed to the platform without data (no buffer, no handle) and with its
+  //     configured CodeSize. count 0 reads no configuration and prepares no record; the start-up then
   //     succeeds and each work gets an empty array.
   // Returns 0 when the platform object exists, the observer is subscribed and the files are loaded;
   //   QVNF_E_REG_BOOTMODE_OBJ when CreateQVObject failed ("[DL3044]Create QVObject failed.");
