@@ -86,10 +86,23 @@ TEST(XmlEntity, OwnTablesFollowTheirOrder) {
   // References that start with different units, decoded where they stand.
   const _tagXMLEntity mixed[] = {{u'$', u"&d;", 3}, {u'%', u"#p;", 3}, {u'\u00A7', u"\u00A7s;", 3}};
   XMLEntityTable mixedTable(mixed, 3);
-  std::u16string inPlace = u"a&d;b#p;c\u00A7s;d#p";
-  mixedTable.DecodeInPlace(inPlace);
-  EXPECT_EQ(inPlace, u"a$b%c\u00A7d#p");
-  EXPECT_EQ(mixedTable.DecodeEntities(u"&d;#p;"), u"$%");
+  const struct {
+    const char16_t* text;
+    const char16_t* decoded;
+  } mixedCases[] = {
+      {u"a&d;b#p;c\u00A7s;d#p", u"a$b%c\u00A7d#p"},
+      {u"&d;#p;", u"$%"},
+      // The text's first reference starts with another unit than the first entry's reference.
+      {u"x#p;y&d;", u"x%y$"},
+      {u"\u00A7s;#p;&d;", u"\u00A7%$"},
+  };
+  for (const auto& c : mixedCases) {
+    SCOPED_TRACE(Narrow(c.text));
+    EXPECT_EQ(mixedTable.DecodeEntities(c.text), c.decoded);
+    std::u16string inPlace = c.text;
+    mixedTable.DecodeInPlace(inPlace);
+    EXPECT_EQ(inPlace, c.decoded);
+  }
   EXPECT_EQ(table.EncodeEntities(u"x\u00A9"), u"&ex;&copy;");
   EXPECT_EQ(table.DecodeEntities(u"&x;&ex;&copy;&amp;"), u"xx\u00A9&amp;");
   ASSERT_NE(table.EntityForChar(u'\u00A9'), nullptr);
