@@ -218,6 +218,24 @@ TEST_F(FileSetTest, TheObserverRemovesReplacesAndEditsRowsAndItsRecordsTravelUnc
   EXPECT_EQ(1, hostImage[0]);
 }
 
+TEST_F(FileSetTest, RecordsFilledWithoutTheHandledFlagAreNotAdded) {
+  UseConfig({Product(L"P", {L"A"})});
+  for (bool inFinalCall : {true, false}) {
+    SCOPED_TRACE(inFinalCall ? "the final call" : "a row");
+    observer.handler = [&](const wchar_t*, const wchar_t* path, FILE_INFO*, QVFileInfo* records, uint32_t* count,
+                           int32_t*) {
+      if ((path == nullptr) != inFinalCall) return 0;
+      records[0] = ObserverRecord(L"R0", L"t", 1);
+      records[1] = ObserverRecord(L"R1", L"t", 2);
+      *count = 2;  // the flag stays 0
+      return 0;
+    };
+    ASSERT_EQ(0, Startup(L"P", {L"a"}));
+    EXPECT_EQ(std::vector<std::wstring>{L"A"}, FileIDs(Prepared()));  // the row's default record only
+    fw->QVNF_Clearup();
+  }
+}
+
 TEST_F(FileSetTest, ADumpLogRecordEndsThePairingButNotTheFinalCall) {
   struct Case {
     const wchar_t* id;
