@@ -2,9 +2,9 @@
 # Writes a configuration directory whose sibling product files a directory search returns in
 # another order than the host's listing: the example main file, and QVNConfig_a.xml,
 # QVNConfig_B.xml, QVNConfig_c.xml and QVNConfig_D.xml, each with one product (Sibling_a ...)
-# made from the example update file. Wine returns them case-insensitively sorted (a B c D), the
-# directory itself in the order they were written (c a D B), and the host lists them by name
-# (B D a c).
+# made from the example update file. Wine's search returns them case-insensitively sorted
+# (a B c D); they are written in the order B c D a, so newest first they are a D c B; the host
+# lists them by name (B D a c).
 #   make-sibling-config.sh <examples/config> <output directory>
 set -eu
 
@@ -17,7 +17,7 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 cp "$examples/QVNConfig.xml" "$out/"
-for letter in c a D B; do
+for letter in B c D a; do
   sed -e "s/QV9863A_Pro/Sibling_$letter/" -e '/<Product name="QV9863A_Old"/,/<\/Product>/d' \
       "$examples/QVNConfig_QV9863A_Update.xml" > "$out/QVNConfig_$letter.xml"
 done
