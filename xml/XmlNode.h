@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "XmlPool.h"
+
 struct _tagXMLNode;
 struct _tagXMLAttribute;
 struct _tagXMLParseContext;
@@ -43,6 +45,12 @@ struct _tagXMLAttribute {
   std::u16string Value;
   _tagXMLNode* Owner = nullptr;  // the node whose Attributes holds it; not owning
 
+#if XML_RECORD_POOL
+  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
+  static void* operator new(size_t size) { return AllocateXmlRecord(size); }
+  static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#endif
+
   _tagXMLAttribute() = default;
   _tagXMLAttribute(const _tagXMLAttribute&) = delete;
   _tagXMLAttribute& operator=(const _tagXMLAttribute&) = delete;
@@ -61,6 +69,12 @@ struct _tagXMLNode {
   _tagXMLNode* Document = nullptr;  // not owning; the document node of the tree, or null
 
   // ---- construction and destruction
+#if XML_RECORD_POOL
+  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
+  static void* operator new(size_t size) { return AllocateXmlRecord(size); }
+  static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#endif
+
   _tagXMLNode() = default;
   // Clear, then the lists and strings are released. Children are deleted through this destructor.
   virtual ~_tagXMLNode();

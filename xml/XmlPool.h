@@ -1,0 +1,36 @@
+// Storage of the tree's node and attribute records: each thread takes them from blocks of its
+// own, so that a parse does not go to the general heap once per record. A record stays deletable on
+// its own, from any thread, and may outlive the tree and the thread that made it: its block counts
+// the records still alive in it and goes back to the heap when the last one is freed and its thread
+// has moved on to another block (or ended).
+//
+// Builds under AddressSanitizer keep plain operator new and delete for the records, so a use after
+// free or a double delete of a record stays visible to it; XML_RECORD_POOL is 0 there.
+#pragma once
+
+#include <stddef.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XML_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XML_RECORD_POOL 0
+#endif
+#endif
+#ifndef XML_RECORD_POOL
+#define XML_RECORD_POOL 1
+#endif
+
+// Bytes of one block, asked of the non-throwing operator new.
+constexpr size_t XML_RECORD_BLOCK_BYTES = 64 * 1024;
+
+// Alignment of every pooled record.
+constexpr size_t XML_RECORD_ALIGN = 8;
+
+// A record of `size` bytes from the calling thread's current block; a new block when it is full.
+// Throws std::bad_alloc, as operator new does, when no block can be had or the record would not
+// fit in one.
+void* AllocateXmlRecord(size_t size);
+
+// Frees a record of AllocateXmlRecord, on any thread.
+void FreeXmlRecord(void* record) noexcept;
