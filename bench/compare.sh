@@ -6,7 +6,7 @@
 # first; each figure is the median over the rounds of each program's own medians, and the ratio
 # is this tree's time over the other revision's.
 #
-# Usage: bench/compare.sh [revision=main] [rounds=5] [products=2000,4000]
+# Usage: bench/compare.sh [revision=main] [rounds=5] [products=2000,4000]   (products 0: XML only)
 # The other revision is checked out as a git worktree and built outside the source tree, under
 # $QVN_BENCH_DIR (default ${TMPDIR:-/tmp}/qvn-bench), with a Wine prefix of its own there.
 set -euo pipefail
@@ -64,7 +64,8 @@ for ((round = 1; round <= rounds; round++)); do
   for side in "${sides[@]}"; do
     echo "round $round $side" >>"$log"
     wine "$work/$side/xml_parse_bench.exe" 10 5 | sed "s/^/$side xml /" >>"$log"
-    wine "$work/$side/config_load_bench.exe" "$products" 20 30 3 | sed "s/^/$side config /" >>"$log"
+    [ "$products" = 0 ] ||
+      wine "$work/$side/config_load_bench.exe" "$products" 20 30 3 | sed "s/^/$side config /" >>"$log"
   done
   echo "round $round of $rounds done" >&2
 done

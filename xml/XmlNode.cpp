@@ -23,28 +23,28 @@ inline bool EntryNamed(const std::u16string& stored, const char16_t* name, size_
 }
 
 // First entry of `list` named `name`, or null.
-template <typename T>
-T* FirstNamed(const std::vector<T*>& list, const char16_t* name) {
+template <typename List>
+typename List::value_type FirstNamed(const List& list, const char16_t* name) {
   size_t length = NameLength(name);
-  for (T* entry : list) {
+  for (auto* entry : list) {
     if (entry && EntryNamed(entry->Name, name, length)) return entry;
   }
   return nullptr;
 }
 
 // Every entry of `list` named `name`, in order.
-template <typename T>
-std::vector<T*> AllNamed(const std::vector<T*>& list, const char16_t* name) {
-  std::vector<T*> found;
+template <typename List>
+List AllNamed(const List& list, const char16_t* name) {
+  List found;
   size_t length = NameLength(name);
-  for (T* entry : list) {
+  for (auto* entry : list) {
     if (entry && EntryNamed(entry->Name, name, length)) found.push_back(entry);
   }
   return found;
 }
 
-template <typename T>
-T* TakeOut(std::vector<T*>& list, T* entry) {
+template <typename List, typename T>
+T* TakeOut(List& list, T* entry) {
   auto it = std::find(list.begin(), list.end(), entry);
   if (entry == nullptr || it == list.end()) return nullptr;
   list.erase(it);

@@ -30,8 +30,15 @@ enum : int32_t {
   XML_NODE_DOCUMENT = 4,  // document: its children are the top-level nodes of a whole document
 };
 
-typedef std::vector<_tagXMLNode*> XMLNodeList;            // borrowed pointers (query results)
-typedef std::vector<_tagXMLAttribute*> XMLAttributeList;  // borrowed pointers (query results)
+// The lists of a node and the query results (borrowed pointers). With the record pool their small
+// buffers come from the same blocks as the records.
+#if XML_RECORD_POOL
+typedef std::vector<_tagXMLNode*, XMLRecordAllocator<_tagXMLNode*>> XMLNodeList;
+typedef std::vector<_tagXMLAttribute*, XMLRecordAllocator<_tagXMLAttribute*>> XMLAttributeList;
+#else
+typedef std::vector<_tagXMLNode*> XMLNodeList;
+typedef std::vector<_tagXMLAttribute*> XMLAttributeList;
+#endif
 
 // Thrown by a name query given a null name while it has an entry to compare.
 class XMLNullNameError : public std::exception {

@@ -24,45 +24,51 @@ void Retire(Block* block, long issued) noexcept {
   if (block->alive.fetch_add(issued, std::memory_order_acq_rel) + issued == 0) ::operator delete(block);
 }
 
+// The calling thread's current block. Plain data, so that reaching it costs no initialisation
+// check; the destructor that retires the block at thread exit sits in ThreadExit, which a thread
+// first reaches when it takes its first block.
 struct ThreadBlocks {
-  Block* current = nullptr;
-  char* next = nullptr;
-  char* end = nullptr;
-  long issued = 0;
-
-  ~ThreadBlocks() {
-    if (current) Retire(current, issued);
-  }
-
-  void* Take(size_t bytes) {
-    if (static_cast<size_t>(end - next) < bytes) NewBlock();
-    char* record = next;
-    next += bytes;
-    ++issued;
-    *reinterpret_cast<Block**>(record) = current;
-    return record + kLinkBytes;
-  }
-
-  void NewBlock() {
-    void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
-    if (!raw) throw std::bad_alloc();
-    Block* block = new (raw) Block{{0}};
-    if (current) Retire(current, issued);
-    current = block;
-    issued = 0;
-    next = static_cast<char*>(raw) + kHeaderBytes;
-    end = static_cast<char*>(raw) + XML_RECORD_BLOCK_BYTES;
-  }
+  Block* current;
+  char* next;
+  char* end;
+  long issued;
 };
 
 thread_local ThreadBlocks t_blocks;
+
+struct ThreadExit {
+  ~ThreadExit() {
+    if (t_blocks.current) Retire(t_blocks.current, t_blocks.issued);
+    t_blocks.current = nullptr;
+  }
+};
+
+thread_local ThreadExit t_exit;
+
+void NewBlock(ThreadBlocks& blocks) {
+  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  if (!raw) throw std::bad_alloc();
+  static_cast<void>(&t_exit);  // the thread's block is retired when the thread ends
+  Block* block = new (raw) Block{{0}};
+  if (blocks.current) Retire(blocks.current, blocks.issued);
+  blocks.current = block;
+  blocks.issued = 0;
+  blocks.next = static_cast<char*>(raw) + kHeaderBytes;
+  blocks.end = static_cast<char*>(raw) + XML_RECORD_BLOCK_BYTES;
+}
 
 }  // namespace
 
 void* AllocateXmlRecord(size_t size) {
   if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes - kLinkBytes) throw std::bad_alloc();
   const size_t bytes = kLinkBytes + (size + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
-  return t_blocks.Take(bytes);
+  ThreadBlocks& blocks = t_blocks;
+  if (static_cast<size_t>(blocks.end - blocks.next) < bytes) NewBlock(blocks);
+  char* record = blocks.next;
+  blocks.next += bytes;
+  ++blocks.issued;
+  *reinterpret_cast<Block**>(record) = blocks.current;
+  return record + kLinkBytes;
 }
 
 void FreeXmlRecord(void* record) noexcept {

@@ -1,4 +1,4 @@
-// Storage of the tree's node and attribute records: each thread takes them from blocks of its
+// Storage of the tree's node and attribute records and of their lists: each thread takes them from blocks of its
 // own, so that a parse does not go to the general heap once per record. A record stays deletable on
 // its own, from any thread, and may outlive the tree and the thread that made it: its block counts
 // the records still alive in it and goes back to the heap when the last one is freed and its thread
@@ -9,6 +9,8 @@
 #pragma once
 
 #include <stddef.h>
+
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define XML_RECORD_POOL 0
@@ -34,3 +36,36 @@ void* AllocateXmlRecord(size_t size);
 
 // Frees a record of AllocateXmlRecord, on any thread.
 void FreeXmlRecord(void* record) noexcept;
+
+// Buffers of at most this many bytes that XMLRecordAllocator hands out come from the blocks;
+// larger ones from operator new.
+constexpr size_t XML_POOLED_BUFFER_BYTES = 1024;
+
+// The allocator of the tree's lists: small buffers from the blocks (AllocateXmlRecord), large ones
+// from operator new. Stateless: any two compare equal, so lists swap and move freely.
+template <class T>
+struct XMLRecordAllocator {
+  using value_type = T;
+
+  XMLRecordAllocator() noexcept = default;
+  template <class U>
+  XMLRecordAllocator(const XMLRecordAllocator<U>&) noexcept {}
+
+  T* allocate(size_t count) {
+    if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = count * sizeof(T);
+    return static_cast<T*>(bytes <= XML_POOLED_BUFFER_BYTES ? AllocateXmlRecord(bytes) : ::operator new(bytes));
+  }
+  void deallocate(T* buffer, size_t count) noexcept {
+    if (count * sizeof(T) <= XML_POOLED_BUFFER_BYTES) {
+      FreeXmlRecord(buffer);
+    } else {
+      ::operator delete(buffer);
+    }
+  }
+
+  template <class U>
+  bool operator==(const XMLRecordAllocator<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const XMLRecordAllocator<U>&) const noexcept { return false; }
+};
