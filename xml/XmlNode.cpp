@@ -7,7 +7,7 @@
 namespace {
 
 // Exact comparison of a stored name with a caller's zero-terminated name of `length` units.
-inline bool SameName(const std::u16string& stored, const char16_t* name, size_t length) {
+inline bool SameName(const XMLString& stored, const char16_t* name, size_t length) {
   return stored.size() == length && std::char_traits<char16_t>::compare(stored.data(), name, length) == 0;
 }
 
@@ -17,7 +17,7 @@ inline size_t NameLength(const char16_t* name) {
 }
 
 // The comparison every name query makes with each entry: a null name fails it with E_FAIL.
-inline bool EntryNamed(const std::u16string& stored, const char16_t* name, size_t length) {
+inline bool EntryNamed(const XMLString& stored, const char16_t* name, size_t length) {
   if (!name) throw XMLNullNameError();
   return SameName(stored, name, length);
 }

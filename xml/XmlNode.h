@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "XmlPool.h"
+#include "XmlString.h"
 
 struct _tagXMLNode;
 struct _tagXMLAttribute;
@@ -48,8 +49,8 @@ public:
 };
 
 struct _tagXMLAttribute {
-  std::u16string Name;
-  std::u16string Value;
+  XMLString Name;
+  XMLString Value;
   _tagXMLNode* Owner = nullptr;  // the node whose Attributes holds it; not owning
 
 #if XML_RECORD_POOL
@@ -67,8 +68,8 @@ struct _tagXMLAttribute {
 };
 
 struct _tagXMLNode {
-  std::u16string Name;          // element name, PI target, "#COMMENT" or "#CDATA"
-  std::u16string Value;         // element text; comment or CDATA body; empty otherwise
+  XMLString Name;               // element name, PI target, "#COMMENT" or "#CDATA"
+  XMLString Value;              // element text; comment or CDATA body; empty otherwise
   _tagXMLNode* Parent = nullptr;  // not owning; null for a root
   XMLNodeList Children;         // owning, in document order
   XMLAttributeList Attributes;  // owning, in document order

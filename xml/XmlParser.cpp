@@ -40,7 +40,7 @@ std::u16string Range(const char16_t* first, const char16_t* last) {
 }
 
 // Stores a text run or attribute value into `target` under the settings.
-void StoreText(const char16_t* first, const char16_t* last, std::u16string& target,
+void StoreText(const char16_t* first, const char16_t* last, XMLString& target,
                const _tagXMLParseContext& context) {
   // Most runs hold neither an escape nor a reference: one scan, then one copy.
   const bool decode = context.Decode && context.EntityTable;
@@ -117,7 +117,7 @@ struct TextScanner {
 
 // StoreText for a non-empty run found by TextScanner::Scan: a run without escapes is copied and,
 // when it holds a reference start, decoded where it stands.
-inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, std::u16string& target,
+inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
                          const _tagXMLParseContext& context) {
   if (first < last && !(seen & kUnitEscape)) {
     target.assign(first, static_cast<size_t>(last - first));
@@ -185,7 +185,7 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     }
     const char16_t* nameEnd = FindEither(p, u' ', u'=');
     if (*nameEnd == 0) {
-      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p, u"<" + node.Name + u"> attribute has error ");
+      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p, u"<" + std::u16string(node.Name) + u"> attribute has error ");
       return nullptr;
     }
     if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
@@ -342,7 +342,7 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
       const char16_t* closeName = SkipSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
       if (*closeEnd == 0) {
-        RecordError(context, XML_ERR_NOT_CLOSED, closeName, u"it must be closed with </" + node.Name + u">");
+        RecordError(context, XML_ERR_NOT_CLOSED, closeName, u"it must be closed with </" + std::u16string(node.Name) + u">");
         return nullptr;
       }
       size_t length = static_cast<size_t>(closeEnd - closeName);
@@ -355,7 +355,7 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
         continue;
       }
       RecordError(context, XML_ERR_MISMATCHED_CLOSE, closeEnd + 1,
-                  u"'<" + node.Name + u"> ... </" + Range(closeName, closeEnd) + u">' is not wel-formed.");
+                  u"'<" + std::u16string(node.Name) + u"> ... </" + Range(closeName, closeEnd) + u">' is not wel-formed.");
       return nullptr;
     }
     if (*r != u'<' && text.blank) {

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     cycle.push_back(cycleSeconds);
   }
   const double f = Median(floor), p = Median(parse), c = Median(cycle);
-  printf("document: %zu bytes, median of %d runs\n", document.size(), runs);
+  printf("document: %lu bytes, median of %d runs\n", static_cast<unsigned long>(document.size()), runs);
   printf("byte-scan floor: %.2f ms\n", f * 1e3);
   printf("parse alone:     %.2f ms (%.1fx the floor)\n", p * 1e3, p / f);
   printf("parse and free:  %.2f ms (%.1fx the floor)\n", c * 1e3, c / f);
