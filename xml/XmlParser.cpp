@@ -35,6 +35,12 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
+// Stores [first, last) into `target`: a new string of exactly that size moved in, which is cheaper
+// than assigning into the old buffer, and wastes no room.
+inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
+  target = XMLString(first, static_cast<size_t>(last - first));
+}
+
 std::u16string Range(const char16_t* first, const char16_t* last) {
   return std::u16string(first, static_cast<size_t>(last - first));
 }
@@ -50,7 +56,7 @@ void StoreText(const char16_t* first, const char16_t* last, XMLString& target,
     const char16_t* p = first;
     while (p < last && *p && *p != refStart && (escape == 0 || *p != escape)) ++p;
     if (p == last) {
-      target.assign(first, static_cast<size_t>(last - first));
+      StoreRange(target, first, last);
       return;
     }
   }
@@ -120,7 +126,7 @@ struct TextScanner {
 inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
                          const _tagXMLParseContext& context) {
   if (first < last && !(seen & kUnitEscape)) {
-    target.assign(first, static_cast<size_t>(last - first));
+    StoreRange(target, first, last);
     if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
   } else {
     StoreText(first, last, target, context);
@@ -190,7 +196,7 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     }
     if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
     _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
-    attribute->Name.assign(p, static_cast<size_t>(nameEnd - p));
+    StoreRange(attribute->Name, p, nameEnd);
     p = SkipSpaces(nameEnd);
     if (*p != u'=') continue;
     p = SkipSpaces(p + 1);
@@ -232,7 +238,7 @@ const char16_t* ParseSection(_tagXMLNode& node, const char16_t* position, _tagXM
   section->Name = name;
   // The end marker may overlap the opening ("<!-->"): the body is then empty.
   const char16_t* body = position + prefixLength;
-  if (end > body) section->Value.assign(body, static_cast<size_t>(end - body));
+  if (end > body) StoreRange(section->Value, body, end);
   holder->Children.push_back(section.get());
   section.release();
   return after;
@@ -278,7 +284,7 @@ struct ElementText {
 
   void Flush() {
     if (!pendingFirst) return;
-    node.Value.assign(pendingFirst, static_cast<size_t>(pendingLast - pendingFirst));
+    StoreRange(node.Value, pendingFirst, pendingLast);
     pendingFirst = nullptr;
   }
 
@@ -303,7 +309,7 @@ struct ElementText {
           blank = true;
         } else {
           pendingFirst = nullptr;
-          node.Value.assign(first, static_cast<size_t>(last - first));
+          StoreRange(node.Value, first, last);
           blank = false;
         }
         return last;
@@ -407,7 +413,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
   // The unit at p is taken as the element's "<".
   const char16_t* nameStart = p + 1;
   const char16_t* nameEnd = ElementNameEnd(nameStart);
-  if (*nameEnd != 0 && nameEnd > nameStart) node.Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
+  if (*nameEnd != 0 && nameEnd > nameStart) StoreRange(node.Name, nameStart, nameEnd);
 
   p = ParseAttributeList(node, nameEnd, nullptr, context, run.Scanner());
   if (!p) return nullptr;
@@ -463,7 +469,7 @@ const char16_t* _tagXMLNode::ParsePI(const char16_t* position, _tagXMLParseConte
   const char16_t* nameStart = position + 2;
   const char16_t* nameEnd = nameStart;
   while (*nameEnd && *nameEnd != u' ' && *nameEnd != u'?' && *nameEnd != u'>') ++nameEnd;
-  pi->Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
+  StoreRange(pi->Name, nameStart, nameEnd);
   // An attribute error is recorded (when first) but does not fail the parse.
   _tagXMLParseContext scratch = PlainContext();
   ParseAttributeList(*pi, nameEnd, end, context ? *context : scratch);
