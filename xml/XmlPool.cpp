@@ -1,6 +1,8 @@
 // Per-thread blocks of node and attribute records with a count of the records alive in each.
 #include "XmlPool.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <new>
 
@@ -24,31 +26,52 @@ void Retire(Block* block, long issued) noexcept {
   if (block->alive.fetch_add(issued, std::memory_order_acq_rel) + issued == 0) ::operator delete(block);
 }
 
-// The calling thread's current block. Plain data, so that reaching it costs no initialisation
-// check; the destructor that retires the block at thread exit sits in ThreadExit, which a thread
-// first reaches when it takes its first block.
+// The calling thread's current block. It lives on the heap and is found through a plain
+// thread-local pointer; a thread-specific key retires the block when the thread ends (the key's
+// destructor gets the state itself, which a thread_local destructor cannot rely on with the
+// emulated thread-local storage of MinGW, where that storage may be gone by then).
 struct ThreadBlocks {
-  Block* current;
-  char* next;
-  char* end;
-  long issued;
+  Block* current = nullptr;
+  char* next = nullptr;
+  char* end = nullptr;
+  long issued = 0;
 };
 
-thread_local ThreadBlocks t_blocks;
+thread_local ThreadBlocks* t_blocks = nullptr;
 
-struct ThreadExit {
-  ~ThreadExit() {
-    if (t_blocks.current) Retire(t_blocks.current, t_blocks.issued);
-    t_blocks.current = nullptr;
+void EndThread(void* state) {
+  ThreadBlocks* blocks = static_cast<ThreadBlocks*>(state);
+  if (blocks->current) Retire(blocks->current, blocks->issued);
+  ::operator delete(blocks);
+  t_blocks = nullptr;  // a record made later on this thread starts a new state
+}
+
+pthread_key_t ThreadEndKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made{};
+    if (pthread_key_create(&made, EndThread) != 0) throw std::bad_alloc();
+    return made;
+  }();
+  return key;
+}
+
+// The calling thread's state, made on its first record.
+ThreadBlocks& Blocks() {
+  if (ThreadBlocks* blocks = t_blocks) return *blocks;
+  void* raw = ::operator new(sizeof(ThreadBlocks), std::nothrow);
+  if (!raw) throw std::bad_alloc();
+  ThreadBlocks* blocks = new (raw) ThreadBlocks;
+  if (pthread_setspecific(ThreadEndKey(), blocks) != 0) {
+    ::operator delete(raw);
+    throw std::bad_alloc();
   }
-};
-
-thread_local ThreadExit t_exit;
+  t_blocks = blocks;
+  return *blocks;
+}
 
 void NewBlock(ThreadBlocks& blocks) {
   void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
   if (!raw) throw std::bad_alloc();
-  static_cast<void>(&t_exit);  // the thread's block is retired when the thread ends
   Block* block = new (raw) Block{{0}};
   if (blocks.current) Retire(blocks.current, blocks.issued);
   blocks.current = block;
@@ -62,7 +85,7 @@ void NewBlock(ThreadBlocks& blocks) {
 void* AllocateXmlRecord(size_t size) {
   if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes - kLinkBytes) throw std::bad_alloc();
   const size_t bytes = kLinkBytes + (size + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
-  ThreadBlocks& blocks = t_blocks;
+  ThreadBlocks& blocks = Blocks();
   if (static_cast<size_t>(blocks.end - blocks.next) < bytes) NewBlock(blocks);
   char* record = blocks.next;
   blocks.next += bytes;

@@ -1,7 +1,7 @@
 // The text type of node and attribute names and values. With the record pool (XmlPool.h) it is a
 // UTF-16 string whose buffer, once the text outgrows the few units kept inside the string, comes
 // from the record blocks instead of the general heap; it converts to std::u16string and
-// std::u16string_view and compares with both. Builds without the pool (AddressSanitizer) use
+// std::u16string_view and compares with them and with zero-terminated text. Builds without the pool (AddressSanitizer) use
 // std::u16string itself.
 #pragma once
 
@@ -41,6 +41,10 @@ public:
   friend bool operator==(const std::u16string& a, const XMLString& b) { return b == a; }
   friend bool operator!=(const XMLString& a, const std::u16string& b) { return !(a == b); }
   friend bool operator!=(const std::u16string& a, const XMLString& b) { return !(b == a); }
+  friend bool operator==(const XMLString& a, const char16_t* b) { return a.compare(b) == 0; }
+  friend bool operator==(const char16_t* a, const XMLString& b) { return b.compare(a) == 0; }
+  friend bool operator!=(const XMLString& a, const char16_t* b) { return a.compare(b) != 0; }
+  friend bool operator!=(const char16_t* a, const XMLString& b) { return b.compare(a) != 0; }
 };
 
 #else
