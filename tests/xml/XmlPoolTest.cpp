@@ -20,7 +20,15 @@
 #include "XmlParser.h"
 #include "XmlTestUtil.h"
 
-#if XML_RECORD_POOL
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+#if XML_RECORD_POOL && !defined(UNDER_ASAN)
 
 namespace {
 
@@ -157,7 +165,7 @@ TEST(XmlPool, RecordsOutliveTheirTreeAndItsThread) {
   EXPECT_EQ(attribute->Value, u"Product number 42 and a longer text, which needs a buffer of its own");
 }
 
-#if XML_RECORD_POOL
+#if XML_RECORD_POOL && !defined(UNDER_ASAN)
 
 TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
   const int before = g_liveBlocks;
@@ -190,15 +198,18 @@ TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
   }).join();
 }
 
-#else
+#endif
 
+#ifdef UNDER_ASAN
+
+// A pool would hand the freed record's memory on unpoisoned; plain allocation lets ASan see it.
 TEST(XmlPool, SanitizerSeesAUseAfterFreeOfARecord) {
   EXPECT_DEATH(
       {
         _tagXMLNode* node = CreateNode(u"n", u"v");
+        volatile int32_t* type = &node->Type;
         delete node;
-        volatile int32_t type = node->Type;
-        static_cast<void>(type);
+        static_cast<void>(*type);
       },
       "heap-use-after-free");
 }
