@@ -20,6 +20,10 @@
 #include "XmlParser.h"
 #include "XmlTestUtil.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_ASAN 1
 #elif defined(__has_feature)
@@ -181,6 +185,34 @@ TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
   kept.reset();
   EXPECT_EQ(g_liveBlocks - before, 0);
 }
+
+#ifdef _WIN32
+struct HostThreadWork {
+  std::u16string text;
+  _tagXMLNode* root;
+};
+
+DWORD WINAPI ParseOnHostThread(void* argument) {
+  HostThreadWork& work = *static_cast<HostThreadWork*>(argument);
+  work.root = Parse(work.text).release();
+  return 0;
+}
+
+// A host calls the DLL from threads it starts itself, not through the thread library: their
+// blocks are retired when they end too.
+TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
+  const int before = g_liveBlocks;
+  HostThreadWork work{Document(300), nullptr};
+  HANDLE thread = CreateThread(nullptr, 0, ParseOnHostThread, &work, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  ASSERT_NE(work.root, nullptr);
+  EXPECT_GT(g_liveBlocks - before, 2);
+  delete work.root;
+  EXPECT_EQ(g_liveBlocks - before, 0);
+}
+#endif
 
 TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
   // On a new thread no block has room yet: the first record needs one.
