@@ -53,6 +53,11 @@ T* TakeOut(List& list, T* entry) {
 
 }  // namespace
 
+#if XML_RECORD_POOL
+static_assert(alignof(_tagXMLNode) <= XML_RECORD_ALIGN && alignof(_tagXMLAttribute) <= XML_RECORD_ALIGN,
+              "records fit the alignment of the blocks");
+#endif
+
 _tagXMLNode::~_tagXMLNode() { Clear(); }
 
 _tagXMLNode* CreateNode(const char16_t* name, const char16_t* value) {

@@ -191,7 +191,8 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     }
     const char16_t* nameEnd = FindEither(p, u' ', u'=');
     if (*nameEnd == 0) {
-      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p, u"<" + std::u16string(node.Name) + u"> attribute has error ");
+      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p,
+                  u"<" + std::u16string(node.Name) + u"> attribute has error ");
       return nullptr;
     }
     if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
@@ -348,7 +349,8 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
       const char16_t* closeName = SkipSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
       if (*closeEnd == 0) {
-        RecordError(context, XML_ERR_NOT_CLOSED, closeName, u"it must be closed with </" + std::u16string(node.Name) + u">");
+        RecordError(context, XML_ERR_NOT_CLOSED, closeName,
+                    u"it must be closed with </" + std::u16string(node.Name) + u">");
         return nullptr;
       }
       size_t length = static_cast<size_t>(closeEnd - closeName);
@@ -361,7 +363,8 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
         continue;
       }
       RecordError(context, XML_ERR_MISMATCHED_CLOSE, closeEnd + 1,
-                  u"'<" + std::u16string(node.Name) + u"> ... </" + Range(closeName, closeEnd) + u">' is not wel-formed.");
+                  u"'<" + std::u16string(node.Name) + u"> ... </" + Range(closeName, closeEnd) +
+                      u">' is not wel-formed.");
       return nullptr;
     }
     if (*r != u'<' && text.blank) {

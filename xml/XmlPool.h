@@ -1,11 +1,12 @@
-// Storage of the tree's node and attribute records and of their lists: each thread takes them from blocks of its
-// own, so that a parse does not go to the general heap once per record. A record stays deletable on
-// its own, from any thread, and may outlive the tree and the thread that made it: its block counts
-// the records still alive in it and goes back to the heap when the last one is freed and its thread
-// has moved on to another block (or ended).
+// Storage of the tree's records (nodes, attributes) and of the buffers of their lists and strings:
+// each thread takes them from blocks of its own, so that a parse does not go to the general heap
+// once per record. A record stays deletable on its own, from any thread, and may outlive the tree
+// and the thread that made it: its block counts the records still alive in it and goes back to the
+// heap when the last one is freed and its thread has moved on to another block (or ended). Freed
+// room is not reused before the whole block is free.
 //
-// Builds under AddressSanitizer keep plain operator new and delete for the records, so a use after
-// free or a double delete of a record stays visible to it; XML_RECORD_POOL is 0 there.
+// Builds under AddressSanitizer keep plain operator new and delete and std::u16string, so a use
+// after free or a double delete of a record stays visible to it; XML_RECORD_POOL is 0 there.
 #pragma once
 
 #include <stddef.h>
@@ -54,7 +55,8 @@ struct XMLRecordAllocator {
   T* allocate(size_t count) {
     if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = count * sizeof(T);
-    return static_cast<T*>(bytes <= XML_POOLED_BUFFER_BYTES ? AllocateXmlRecord(bytes) : ::operator new(bytes));
+    void* buffer = bytes <= XML_POOLED_BUFFER_BYTES ? AllocateXmlRecord(bytes) : ::operator new(bytes);
+    return static_cast<T*>(buffer);
   }
   void deallocate(T* buffer, size_t count) noexcept {
     if (count * sizeof(T) <= XML_POOLED_BUFFER_BYTES) {

@@ -1,8 +1,8 @@
 // The text type of node and attribute names and values. With the record pool (XmlPool.h) it is a
 // UTF-16 string whose buffer, once the text outgrows the few units kept inside the string, comes
 // from the record blocks instead of the general heap; it converts to std::u16string and
-// std::u16string_view and compares with them and with zero-terminated text. Builds without the pool (AddressSanitizer) use
-// std::u16string itself.
+// std::u16string_view and compares with them and with zero-terminated text. Builds without the
+// pool (AddressSanitizer) use std::u16string itself.
 #pragma once
 
 #include <string>
