@@ -2,6 +2,9 @@
 #include "XmlPool.h"
 
 #include <pthread.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <atomic>
 #include <new>
@@ -26,8 +29,8 @@ void Retire(Block* block, long issued) noexcept {
   if (block->alive.fetch_add(issued, std::memory_order_acq_rel) + issued == 0) ::operator delete(block);
 }
 
-// The calling thread's current block. It lives on the heap and is found through a plain
-// thread-local pointer; a thread-specific key retires the block when the thread ends (the key's
+// The calling thread's current block. It lives on the heap and is found through a thread-local
+// pointer; a thread-specific key retires the block when the thread ends (the key's
 // destructor gets the state itself, which a thread_local destructor cannot rely on with the
 // emulated thread-local storage of MinGW, where that storage may be gone by then).
 struct ThreadBlocks {
@@ -37,13 +40,39 @@ struct ThreadBlocks {
   long issued = 0;
 };
 
+#ifdef _WIN32
+// There thread_local is emulated through the thread library, several calls per access; the
+// system's own thread slot is one read.
+DWORD StateSlot() {
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
+
+ThreadBlocks* CurrentState() {
+  const DWORD slot = StateSlot();
+  return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadBlocks*>(TlsGetValue(slot));
+}
+
+bool SetCurrentState(ThreadBlocks* blocks) {
+  const DWORD slot = StateSlot();
+  return slot != TLS_OUT_OF_INDEXES && TlsSetValue(slot, blocks);
+}
+#else
 thread_local ThreadBlocks* t_blocks = nullptr;
+
+ThreadBlocks* CurrentState() { return t_blocks; }
+
+bool SetCurrentState(ThreadBlocks* blocks) {
+  t_blocks = blocks;
+  return true;
+}
+#endif
 
 void EndThread(void* state) {
   ThreadBlocks* blocks = static_cast<ThreadBlocks*>(state);
   if (blocks->current) Retire(blocks->current, blocks->issued);
   ::operator delete(blocks);
-  t_blocks = nullptr;  // a record made later on this thread starts a new state
+  SetCurrentState(nullptr);  // a record made later on this thread starts a new state
 }
 
 pthread_key_t ThreadEndKey() {
@@ -57,15 +86,20 @@ pthread_key_t ThreadEndKey() {
 
 // The calling thread's state, made on its first record.
 ThreadBlocks& Blocks() {
-  if (ThreadBlocks* blocks = t_blocks) return *blocks;
+  if (ThreadBlocks* blocks = CurrentState()) return *blocks;
+  const pthread_key_t key = ThreadEndKey();
   void* raw = ::operator new(sizeof(ThreadBlocks), std::nothrow);
   if (!raw) throw std::bad_alloc();
   ThreadBlocks* blocks = new (raw) ThreadBlocks;
-  if (pthread_setspecific(ThreadEndKey(), blocks) != 0) {
+  if (pthread_setspecific(key, blocks) != 0) {
     ::operator delete(raw);
     throw std::bad_alloc();
   }
-  t_blocks = blocks;
+  if (!SetCurrentState(blocks)) {
+    pthread_setspecific(key, nullptr);
+    ::operator delete(raw);
+    throw std::bad_alloc();
+  }
   return *blocks;
 }
 
