@@ -76,11 +76,16 @@ int32_t CXmlConfigParse::LoadConfig(const QVN_WCHAR* path, int32_t allInDirector
     PrintMessage("The file name must not be empty!");
     return 0;
   }
+  // Every file of the load is read into the same buffers, and the tree's free record blocks are
+  // kept from one file to the next; both go back when the load ends.
   os::TextBuffers buffers;
   loadBuffers_ = &buffers;
   struct EndOfLoad {
     os::TextBuffers*& buffers;
-    ~EndOfLoad() { buffers = nullptr; }
+    ~EndOfLoad() {
+      buffers = nullptr;
+      ReleaseKeptXmlRecordBlocks();
+    }
   } endOfLoad{loadBuffers_};
   try {
     ConfigPath = FromHost(path);

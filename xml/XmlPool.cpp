@@ -25,8 +25,41 @@ constexpr size_t kHeaderBytes = (sizeof(Block) + XML_RECORD_ALIGN - 1) / XML_REC
 constexpr size_t kLinkBytes = XML_RECORD_ALIGN;  // the pointer back to the block, padded
 static_assert(sizeof(Block*) <= kLinkBytes, "the back pointer fits its slot");
 
+// Free blocks kept for the next ones, at most XML_RECORD_BLOCKS_KEPT: a block taken anew from a
+// heap that gives freed memory back to the system at once (Wine's does for blocks of this size)
+// costs a page fault per page, so a load of many files reuses the blocks of the file before.
+pthread_mutex_t g_keptLock = PTHREAD_MUTEX_INITIALIZER;
+void* g_kept[XML_RECORD_BLOCKS_KEPT];
+size_t g_keptCount = 0;
+std::atomic<long> g_blocksInUse{0};
+
+struct KeptLock {
+  KeptLock() { pthread_mutex_lock(&g_keptLock); }
+  ~KeptLock() { pthread_mutex_unlock(&g_keptLock); }
+};
+
+void* TakeBlock() {
+  {
+    KeptLock guard;
+    if (g_keptCount > 0) return g_kept[--g_keptCount];
+  }
+  return ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+}
+
+void FreeBlock(Block* block) noexcept {
+  g_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
+  {
+    KeptLock guard;
+    if (g_keptCount < XML_RECORD_BLOCKS_KEPT) {
+      g_kept[g_keptCount++] = block;
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
 void Retire(Block* block, long issued) noexcept {
-  if (block->alive.fetch_add(issued, std::memory_order_acq_rel) + issued == 0) ::operator delete(block);
+  if (block->alive.fetch_add(issued, std::memory_order_acq_rel) + issued == 0) FreeBlock(block);
 }
 
 // The calling thread's current block. It lives on the heap and is found through a thread-local
@@ -104,8 +137,9 @@ ThreadBlocks& Blocks() {
 }
 
 void NewBlock(ThreadBlocks& blocks) {
-  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  void* raw = TakeBlock();
   if (!raw) throw std::bad_alloc();
+  g_blocksInUse.fetch_add(1, std::memory_order_relaxed);
   Block* block = new (raw) Block{{0}};
   if (blocks.current) Retire(blocks.current, blocks.issued);
   blocks.current = block;
@@ -131,5 +165,19 @@ void* AllocateXmlRecord(size_t size) {
 void FreeXmlRecord(void* record) noexcept {
   if (!record) return;
   Block* block = *reinterpret_cast<Block**>(static_cast<char*>(record) - kLinkBytes);
-  if (block->alive.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(block);
+  if (block->alive.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(block);
+}
+
+size_t XmlRecordBlocksInUse() { return static_cast<size_t>(g_blocksInUse.load(std::memory_order_relaxed)); }
+
+void ReleaseKeptXmlRecordBlocks() noexcept {
+  void* blocks[XML_RECORD_BLOCKS_KEPT];
+  size_t count = 0;
+  {
+    KeptLock guard;
+    count = g_keptCount;
+    for (size_t i = 0; i < count; ++i) blocks[i] = g_kept[i];
+    g_keptCount = 0;
+  }
+  for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
 }

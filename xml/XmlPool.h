@@ -2,8 +2,8 @@
 // each thread takes them from blocks of its own, so that a parse does not go to the general heap
 // once per record. A record stays deletable on its own, from any thread, and may outlive the tree
 // and the thread that made it: its block counts the records still alive in it and goes back to the
-// heap when the last one is freed and its thread has moved on to another block (or ended). Freed
-// room is not reused before the whole block is free.
+// heap when the last one is freed and its thread has moved on to another block (or ended); a few
+// free blocks are kept for reuse. Freed room is not reused before the whole block is free.
 //
 // Builds under AddressSanitizer keep plain operator new and delete and std::u16string, so a use
 // after free or a double delete of a record stays visible to it; XML_RECORD_POOL is 0 there.
@@ -37,6 +37,15 @@ void* AllocateXmlRecord(size_t size);
 
 // Frees a record of AllocateXmlRecord, on any thread.
 void FreeXmlRecord(void* record) noexcept;
+
+// Free blocks kept for reuse at most (8 MB), until ReleaseKeptXmlRecordBlocks.
+constexpr size_t XML_RECORD_BLOCKS_KEPT = 128;
+
+// Number of blocks that hold live records or are some thread's current block.
+size_t XmlRecordBlocksInUse();
+
+// Gives the free blocks kept for reuse back to the heap (a load calls it when it ends).
+void ReleaseKeptXmlRecordBlocks() noexcept;
 
 // Buffers of at most this many bytes that XMLRecordAllocator hands out come from the blocks;
 // larger ones from operator new.

@@ -1,6 +1,7 @@
 // The storage of the tree's records: each record is deleted on its own, on any thread, may
-// outlive its tree and the thread that made it, and a block goes back to the heap once the last
-// of its records is freed; a block that cannot be had fails like the allocation it replaces; and
+// outlive its tree and the thread that made it, and a block is free once the last of its records
+// is freed (a bounded number of free blocks is kept for reuse, the rest go back to the heap); a
+// block that cannot be had fails like the allocation it replaces; and
 // builds under AddressSanitizer keep plain allocation, so it still sees a use after free.
 //
 // This program replaces the allocation functions to watch the blocks: the record pool takes each
@@ -172,18 +173,37 @@ TEST(XmlPool, RecordsOutliveTheirTreeAndItsThread) {
 #if XML_RECORD_POOL && !defined(UNDER_ASAN)
 
 TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
-  const int before = g_liveBlocks;
+  const size_t before = XmlRecordBlocksInUse();
   std::unique_ptr<_tagXMLNode> root = ParseOnThread(Document(300));
-  const int used = g_liveBlocks - before;
-  ASSERT_GT(used, 2) << "the tree spans several blocks";
-  // One product kept: the blocks that hold its records stay, every other block is freed.
+  ASSERT_GT(XmlRecordBlocksInUse() - before, 2u) << "the tree spans several blocks";
+  // One product kept: the blocks that hold its records stay in use, every other block is freed.
   std::unique_ptr<_tagXMLNode> kept(root->UnlinkChild(root->ChildAt(150)));
   root.reset();
-  const int keeping = g_liveBlocks - before;
-  EXPECT_GE(keeping, 1);
-  EXPECT_LE(keeping, 2);
+  const size_t keeping = XmlRecordBlocksInUse() - before;
+  EXPECT_GE(keeping, 1u);
+  EXPECT_LE(keeping, 2u);
   kept.reset();
-  EXPECT_EQ(g_liveBlocks - before, 0);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before);
+}
+
+TEST(XmlPool, FewFreeBlocksAreKeptAndAllGoBackOnRelease) {
+  ReleaseKeptXmlRecordBlocks();
+  const int heapBefore = g_liveBlocks;
+  // A tree of more blocks than are kept: the rest go back to the heap as soon as they are free.
+  int products = 0;
+  std::unique_ptr<_tagXMLNode> root;
+  while (g_liveBlocks - heapBefore <= static_cast<int>(2 * XML_RECORD_BLOCKS_KEPT)) {
+    products += 500;
+    root = ParseOnThread(Document(products));
+  }
+  root.reset();
+  EXPECT_EQ(g_liveBlocks - heapBefore, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
+  // The kept blocks serve the next trees before the heap is asked again.
+  root = ParseOnThread(Document(100));
+  EXPECT_EQ(g_liveBlocks - heapBefore, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
+  root.reset();
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(g_liveBlocks, heapBefore);
 }
 
 #ifdef _WIN32
@@ -201,21 +221,22 @@ DWORD WINAPI ParseOnHostThread(void* argument) {
 // A host calls the DLL from threads it starts itself, not through the thread library: their
 // blocks are retired when they end too.
 TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
-  const int before = g_liveBlocks;
+  const size_t before = XmlRecordBlocksInUse();
   HostThreadWork work{Document(300), nullptr};
   HANDLE thread = CreateThread(nullptr, 0, ParseOnHostThread, &work, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   ASSERT_NE(work.root, nullptr);
-  EXPECT_GT(g_liveBlocks - before, 2);
+  EXPECT_GT(XmlRecordBlocksInUse() - before, 2u);
   delete work.root;
-  EXPECT_EQ(g_liveBlocks - before, 0);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before);
 }
 #endif
 
 TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
   // On a new thread no block has room yet: the first record needs one.
+  ReleaseKeptXmlRecordBlocks();  // no free block is at hand either
   std::thread([] {
     g_failBlocks = true;
     EXPECT_THROW(delete new _tagXMLNode, std::bad_alloc);
