@@ -113,26 +113,48 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
   std::unique_ptr<int, void (*)(int*)> guard(&fd, [](int* f) { close(*f); });
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  bytes.clear();
-  char chunk[65536];
+  // Read into a buffer of the file's size, growing it only if the file grew meanwhile.
+  bytes.resize(static_cast<size_t>(info.st_size) + 1);
+  size_t at = 0;
   for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (at == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t got = read(fd, &bytes[at], bytes.size() - at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
-    if (got == 0) return true;
-    bytes.append(chunk, static_cast<size_t>(got));
+    if (got == 0) break;
+    at += static_cast<size_t>(got);
   }
+  bytes.resize(at);
+  return true;
 }
+
+namespace {
+
+// WidenAnsi into `text`, in one pass over a buffer of the input's size.
+void WidenInto(std::string_view bytes, std::u16string& text) {
+  text.resize(bytes.size());
+  size_t end = 0;
+  for (; end < bytes.size(); ++end) {
+    unsigned char b = static_cast<unsigned char>(bytes[end]);
+    if (b == 0) break;
+    text[end] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+  }
+  text.resize(end);
+}
+
+}  // namespace
 
 std::u16string WidenAnsi(std::string_view bytes) {
   std::u16string text;
-  text.reserve(bytes.size());
-  for (char byte : bytes) {
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (b == 0) break;
-    text += (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
-  }
+  WidenInto(bytes, text);
   return text;
+}
+
+bool ReadAnsiText(const std::u16string& path, TextBuffers& buffers) {
+  buffers.Text.clear();
+  if (!ReadFileBytes(path, buffers.Bytes)) return false;
+  WidenInto(buffers.Bytes, buffers.Text);
+  return true;
 }
 
 std::string NarrowAnsi(std::u16string_view text) {
