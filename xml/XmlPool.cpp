@@ -81,9 +81,15 @@ DWORD StateSlot() {
   return slot;
 }
 
+// TlsGetValue clears the thread's last error; a host may read it after its own calls, so it is
+// kept as it was.
 ThreadBlocks* CurrentState() {
   const DWORD slot = StateSlot();
-  return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadBlocks*>(TlsGetValue(slot));
+  if (slot == TLS_OUT_OF_INDEXES) return nullptr;
+  const DWORD lastError = GetLastError();
+  ThreadBlocks* blocks = static_cast<ThreadBlocks*>(TlsGetValue(slot));
+  SetLastError(lastError);
+  return blocks;
 }
 
 bool SetCurrentState(ThreadBlocks* blocks) {
