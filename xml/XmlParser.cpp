@@ -35,10 +35,19 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
-// Stores [first, last) into `target`: a new string of exactly that size moved in, which is cheaper
-// than assigning into the old buffer, and wastes no room.
+// Units that every string holds inside itself.
+const size_t kInsideUnits = XMLString().capacity();
+
+// Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
+// target (once; a new string moved in would copy it twice), a longer one becomes a new string of
+// exactly that size moved in, which wastes no room.
 inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
-  target = XMLString(first, static_cast<size_t>(last - first));
+  const size_t length = static_cast<size_t>(last - first);
+  if (length <= kInsideUnits) {
+    target.assign(first, length);
+  } else {
+    target = XMLString(first, length);
+  }
 }
 
 std::u16string Range(const char16_t* first, const char16_t* last) {
