@@ -343,17 +343,21 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
   for (;;) {
     // An element that the text leaves open is accepted with what was parsed so far.
     if (*p == 0) return p;
-    std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
-    const char16_t* r = ParseElementAt(*child, p, run, depth + 1);
-    if (!child->Name.empty()) {
-      // Room for a few children at once: most elements that have any have several.
-      if (node.Children.capacity() == 0) node.Children.reserve(4);
-      node.Children.push_back(child.get());
-      child.release();
-    } else {
-      run.Return(std::move(child));
+    const char16_t* r = p;
+    // At a close tag a child would find nothing to parse: it is not made.
+    if (p[0] != u'<' || p[1] != u'/') {
+      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
+      r = ParseElementAt(*child, p, run, depth + 1);
+      if (!child->Name.empty()) {
+        // Room for a few children at once: most elements that have any have several.
+        if (node.Children.capacity() == 0) node.Children.reserve(4);
+        node.Children.push_back(child.get());
+        child.release();
+      } else {
+        run.Return(std::move(child));
+      }
+      if (!r) return nullptr;
     }
-    if (!r) return nullptr;
     if (r[0] == u'<' && r[1] == u'/') {
       const char16_t* closeName = SkipSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
