@@ -39,12 +39,13 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
 const size_t kInsideUnits = XMLString().capacity();
 
 // Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
-// target (once; a new string moved in would copy it twice), a longer one becomes a new string of
-// exactly that size moved in, which wastes no room.
+// target (once, by the string's shortest path; a new string moved in would copy it twice), a longer
+// one becomes a new string of exactly that size moved in, which wastes no room.
 inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
   const size_t length = static_cast<size_t>(last - first);
   if (length <= kInsideUnits) {
-    target.assign(first, length);
+    target.clear();
+    target.append(first, length);
   } else {
     target = XMLString(first, length);
   }
