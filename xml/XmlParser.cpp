@@ -35,7 +35,7 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
-// Units that every string holds inside itself.
+// Units that a string holds inside itself, without a buffer of its own (its capacity when empty).
 const size_t kInsideUnits = XMLString().capacity();
 
 // Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
