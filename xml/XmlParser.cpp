@@ -35,10 +35,20 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
-// Stores [first, last) into `target`: a new string of exactly that size moved in, which is cheaper
-// than assigning into the old buffer, and wastes no room.
+// Units that a string holds inside itself, without a buffer of its own (its capacity when empty).
+const size_t kInsideUnits = XMLString().capacity();
+
+// Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
+// target (once, by the string's shortest path; a new string moved in would copy it twice), a longer
+// one becomes a new string of exactly that size moved in, which wastes no room.
 inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
-  target = XMLString(first, static_cast<size_t>(last - first));
+  const size_t length = static_cast<size_t>(last - first);
+  if (length <= kInsideUnits) {
+    target.clear();
+    target.append(first, length);
+  } else {
+    target = XMLString(first, length);
+  }
 }
 
 std::u16string Range(const char16_t* first, const char16_t* last) {
@@ -334,17 +344,21 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
   for (;;) {
     // An element that the text leaves open is accepted with what was parsed so far.
     if (*p == 0) return p;
-    std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
-    const char16_t* r = ParseElementAt(*child, p, run, depth + 1);
-    if (!child->Name.empty()) {
-      // Room for a few children at once: most elements that have any have several.
-      if (node.Children.capacity() == 0) node.Children.reserve(4);
-      node.Children.push_back(child.get());
-      child.release();
-    } else {
-      run.Return(std::move(child));
+    const char16_t* r = p;
+    // At a close tag a child would find nothing to parse: it is not made.
+    if (p[0] != u'<' || p[1] != u'/') {
+      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
+      r = ParseElementAt(*child, p, run, depth + 1);
+      if (!child->Name.empty()) {
+        // Room for a few children at once: most elements that have any have several.
+        if (node.Children.capacity() == 0) node.Children.reserve(4);
+        node.Children.push_back(child.get());
+        child.release();
+      } else {
+        run.Return(std::move(child));
+      }
+      if (!r) return nullptr;
     }
-    if (!r) return nullptr;
     if (r[0] == u'<' && r[1] == u'/') {
       const char16_t* closeName = SkipSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');

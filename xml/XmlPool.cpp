@@ -81,9 +81,15 @@ DWORD StateSlot() {
   return slot;
 }
 
+// TlsGetValue clears the thread's last error; a host may read it after its own calls, so it is
+// kept as it was.
 ThreadBlocks* CurrentState() {
   const DWORD slot = StateSlot();
-  return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadBlocks*>(TlsGetValue(slot));
+  if (slot == TLS_OUT_OF_INDEXES) return nullptr;
+  const DWORD lastError = GetLastError();
+  ThreadBlocks* blocks = static_cast<ThreadBlocks*>(TlsGetValue(slot));
+  SetLastError(lastError);
+  return blocks;
 }
 
 bool SetCurrentState(ThreadBlocks* blocks) {
@@ -148,13 +154,22 @@ void NewBlock(ThreadBlocks& blocks) {
   blocks.end = static_cast<char*>(raw) + XML_RECORD_BLOCK_BYTES;
 }
 
+// The calling thread's state with room for `bytes` in its current block; kept out of the allocation's
+// common path.
+__attribute__((noinline)) ThreadBlocks& BlocksWithRoom(size_t bytes) {
+  ThreadBlocks& blocks = Blocks();
+  if (static_cast<size_t>(blocks.end - blocks.next) < bytes) NewBlock(blocks);
+  return blocks;
+}
+
 }  // namespace
 
 void* AllocateXmlRecord(size_t size) {
   if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes - kLinkBytes) throw std::bad_alloc();
   const size_t bytes = kLinkBytes + (size + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
-  ThreadBlocks& blocks = Blocks();
-  if (static_cast<size_t>(blocks.end - blocks.next) < bytes) NewBlock(blocks);
+  ThreadBlocks* state = CurrentState();
+  if (!state || static_cast<size_t>(state->end - state->next) < bytes) state = &BlocksWithRoom(bytes);
+  ThreadBlocks& blocks = *state;
   char* record = blocks.next;
   blocks.next += bytes;
   ++blocks.issued;

@@ -232,6 +232,16 @@ TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
   delete work.root;
   EXPECT_EQ(XmlRecordBlocksInUse(), before);
 }
+
+// A host that reads GetLastError after a call of its own finds its value: building and freeing
+// a tree leaves the thread's last error as it was.
+TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
+  SetLastError(0x1234);
+  std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
+  EXPECT_EQ(GetLastError(), 0x1234u);
+  root.reset();
+  EXPECT_EQ(GetLastError(), 0x1234u);
+}
 #endif
 
 TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
