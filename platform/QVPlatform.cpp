@@ -65,7 +65,6 @@ class CScript : public IQVPlatformScript {
  public:
   CScript() {
     InitializeCriticalSection(&lock_);
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     releaseEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     workEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Defaults();
@@ -155,12 +154,12 @@ class CScript : public IQVPlatformScript {
   }
   void ReleaseWork() override { SetEvent(releaseEvent_); }
   void BeginWork() {
-    ResetEvent(stopEvent_);
     ResetEvent(releaseEvent_);
     SetEvent(workEvent_);
   }
   void EndWork() { ResetEvent(workEvent_); }
-  void Block() {
+  // Blocks a work as scripted: mode 1 until the object's stop event, mode 2 until ReleaseWork.
+  void Block(HANDLE stop) {
     int32_t on;
     uint32_t timeout;
     {
@@ -168,11 +167,8 @@ class CScript : public IQVPlatformScript {
       on = blocking_;
       timeout = blockTimeout_;
     }
-    if (on) WaitForSingleObject(on == 2 ? releaseEvent_ : stopEvent_, timeout);
+    if (on) WaitForSingleObject(on == 2 ? releaseEvent_ : stop, timeout);
   }
-  void Stop() { SetEvent(stopEvent_); }
-  // True when StopWork came within ms milliseconds.
-  bool WaitStop(DWORD ms) { return WaitForSingleObject(stopEvent_, ms) == WAIT_OBJECT_0; }
 
  private:
   void Defaults() {
@@ -188,7 +184,6 @@ class CScript : public IQVPlatformScript {
   }
 
   CRITICAL_SECTION lock_;
-  HANDLE stopEvent_;
   HANDLE releaseEvent_;
   HANDLE workEvent_;
   std::vector<QVP_CALL> calls_;
@@ -212,8 +207,13 @@ CScript& Script() {
 
 class CBootModeObject final : public IBootModeObject {
  public:
-  explicit CBootModeObject(IKtLog* log) : log_(log) {}
+  explicit CBootModeObject(IKtLog* log) : log_(log), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~CBootModeObject() {
+    if (stop_) CloseHandle(stop_);
+  }
   bool released = false;
+  // Forgets a stop request that no work has taken.
+  void ForgetStop() { ResetEvent(stop_); }
 
   int Reserved0() override { return Reserved(); }
   int Reserved1() override { return Reserved(); }
@@ -239,13 +239,16 @@ class CBootModeObject final : public IBootModeObject {
 
   int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) override {
     int32_t result = Guarded(QVP_E_NO_MEMORY, [&] { return Work(records, count, a, b, c); });
+    ForgetStop();  // a stop belongs to one work
     Script().EndWork();
     return result;
   }
 
+  // Like a device told to stop: the running work ends, and a request that comes before a work has
+  // begun is kept for that work (the end of every work forgets it).
   void StopWork() override {
     Guarded([&] { Script().Add(Script().NewCall(QVP_STOP_WORK, this)); });
-    Script().Stop();
+    SetEvent(stop_);
   }
 
   int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
@@ -296,7 +299,7 @@ class CBootModeObject final : public IBootModeObject {
     Script().BeginWork();
     int32_t result = Simulate(records, count);
     result = HoldDevice(result);
-    Script().Block();
+    Script().Block(stop_);
     if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
     Script().SetCallResult(index, result);
     return result;
@@ -310,7 +313,7 @@ class CBootModeObject final : public IBootModeObject {
     DWORD ms = units > 0 && units < 16 ? static_cast<DWORD>(wcstoul(text, nullptr, 10)) : 0;
     if (ms == 0) return result;
     Report(TRACE_INFO, L"device busy for up to %lu ms", ms);
-    if (!Script().WaitStop(ms)) return result;
+    if (WaitForSingleObject(stop_, ms) != WAIT_OBJECT_0) return result;
     Report(TRACE_INFO, L"work stopped by StopWork");
     return result == 0 ? QVP_E_STOPPED : result;
   }
@@ -392,6 +395,7 @@ class CBootModeObject final : public IBootModeObject {
   }
 
   IKtLog* log_;
+  HANDLE stop_;  // set by StopWork, reset at the end of each work
   const COMPARE_LIST* compareList_ = nullptr;  // the last "CompareSoftware" value before a work
 };
 
@@ -457,11 +461,11 @@ void CScript::Reset() {
     return true;
   });
   objects_.erase(kept, objects_.end());
+  for (CBootModeObject* o : objects_) o->ForgetStop();
   calls_.clear();
   records_.clear();
   items_.clear();
   Defaults();
-  ResetEvent(stopEvent_);
   ResetEvent(workEvent_);
 }
 
