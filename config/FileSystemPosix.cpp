@@ -119,8 +119,11 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
   }
 }
 
-std::vector<DirectoryEntry> FindEntries(const std::u16string& pattern) {
+std::vector<DirectoryEntry> FindEntries(const std::u16string& given) {
   std::vector<DirectoryEntry> entries;
+  // '/' separates directories as '\' does, as the Windows search takes it.
+  std::u16string pattern = given;
+  std::replace(pattern.begin(), pattern.end(), u'/', u'\\');
   size_t slash = pattern.find_last_of(u'\\');
   std::u16string directory = slash == std::u16string::npos ? u"" : pattern.substr(0, slash + 1);
   std::u16string filter = slash == std::u16string::npos ? pattern : pattern.substr(slash + 1);

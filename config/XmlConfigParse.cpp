@@ -21,9 +21,12 @@ void PrintMessage(const char* text) {
   std::fflush(stdout);
 }
 
-// Name of a path: what follows its last backslash, or all of it.
+// Both separate directories, as they do for Windows itself.
+constexpr char16_t kSeparators[] = u"\\/";
+
+// Name of a path: what follows its last separator, or all of it.
 std::u16string_view NameOf(std::u16string_view path) {
-  size_t slash = path.find_last_of(u'\\');
+  size_t slash = path.find_last_of(kSeparators);
   return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
@@ -79,7 +82,7 @@ int32_t CXmlConfigParse::LoadConfig(const QVN_WCHAR* path, int32_t allInDirector
       LoadResult = LoadConfigFile(ConfigPath, true);
     } else {
       ClearProducts();
-      size_t slash = ConfigPath.find_last_of(u'\\');
+      size_t slash = ConfigPath.find_last_of(kSeparators);
       LoadResult = LoadConfigDirectory(slash == std::u16string::npos ? std::u16string()
                                                                      : ConfigPath.substr(0, slash));
     }

@@ -167,6 +167,10 @@ int CQVNFImp::QVNF_GetCommunicateChannelPtr(uintptr_t value) {
 }
 
 extern "C" int QVN_CDECL CreateQVNFramework(IQVNFramework** out, BootModeCreateParam* param) {
+  // Without a place for the object, or without the parameters it is made from, nothing is made.
+  if (!out) return 0;
+  *out = nullptr;
+  if (!param) return 0;
   CQVNFImp* framework = nullptr;
   try {
     framework = new CQVNFImp(param);

@@ -15,6 +15,8 @@ namespace {
 
 const wchar_t kDumpLogFileID[] = L"_7EDUMPUBOOTLOG_";
 const wchar_t kDumpLogFileType[] = L"DumpUbootLog";
+// Units of QVFileInfo::FileName, its terminating zero included.
+const uint32_t kFileNameUnits = 260;
 
 // True when a search for the path finds an entry (a file, a directory, or a wildcard match).
 bool SearchFinds(const std::wstring& path) {
@@ -99,6 +101,13 @@ int CQVNFImp::PairQVFiles() {
     } else {
       QVFileInfo record;
       QVFileInfoDefault(&record, static_cast<int32_t>(i), chipsFlag);
+      // FileName would hold a cut path, which names another file or none: the row cannot be made.
+      if (InputPaths[i].size() >= kFileNameUnits) {
+        PrintW(TRACE_ERROR, L"QVFileInfoDefault( FileID: %s ): the path has %u units, FileName holds at most %u",
+               record.FileID, static_cast<uint32_t>(InputPaths[i].size()), kFileNameUnits - 1);
+        ClearQVFiles();
+        return 0;
+      }
       PrintW(TRACE_INFO, L"QVFileInfoDefault( FileID: %s; FileType: %s  )", record.FileID, record.FileType);
       AppendRecord(record);
     }

@@ -126,10 +126,10 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
   // Everything that allocates happens before the file is opened.
   const std::wstring stored(record->FileName, field_text::Length(record->FileName, 260));
   const field_text::Terminated<260> fileID(record->FileID);
-  // A missing image is no error: the record keeps its configured size. The path is tested as
-  // stored, so a relative path is tested against the current directory.
-  if (stored.empty() || !PathFileExistsW(stored.c_str())) return 1;
-
+  if (stored.empty()) {
+    PrintW(TRACE_INFO, L"LoadQVFileInfo( FileID: %s ): no path given, skipped", fileID.c_str());
+    return 1;
+  }
   std::wstring path;
   MakeModulePath(path, stored.c_str());
 
@@ -144,15 +144,35 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return 0;
   };
-  if (path.empty()) return fail();
+  // Names the image, the path opened, what failed and the system's error code.
+  auto report = [&](int level, const wchar_t* what, DWORD code) {
+    PrintW(level, L"LoadQVFileInfo( FileID: %s; Path: %s ): %s, ErrorCode=0x%x", fileID.c_str(), path.c_str(), what,
+           code);
+  };
+  if (path.empty()) {
+    report(TRACE_ERROR, L"the path cannot be resolved against the library's directory", GetLastError());
+    return fail();
+  }
+  // A missing image is no error: the record keeps its configured size. The existence test takes
+  // the resolved path that is opened below, so that a relative path names one file.
+  if (!PathFileExistsW(path.c_str())) {
+    report(TRACE_INFO, L"no such file or directory, skipped", GetLastError());
+    return 1;
+  }
 
   file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY,
                      nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fail();
+  if (file == INVALID_HANDLE_VALUE) {
+    report(TRACE_ERROR, L"the file cannot be opened", GetLastError());
+    return fail();
+  }
 
   if (record->CodeOffset == 0) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) return fail();
+    if (!GetFileSizeEx(file, &size)) {
+      report(TRACE_ERROR, L"the file's size cannot be read", GetLastError());
+      return fail();
+    }
     record->CodeSize = static_cast<uint64_t>(size.QuadPart);
   }
 
@@ -188,7 +208,13 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
 
   if (record->LoadToMemory) {
     // Images of 4 GiB or more are never held in memory.
-    if (record->CodeSize >= k4GiB) return fail();
+    if (record->CodeSize >= k4GiB) {
+      PrintW(TRACE_ERROR,
+             L"LoadQVFileInfo( FileID: %s; Path: %s ): 0x%010I64X bytes are 4 GiB or more, too many to read into "
+             L"memory",
+             fileID.c_str(), path.c_str(), record->CodeSize);
+      return fail();
+    }
     const DWORD size = static_cast<DWORD>(record->CodeSize);
     buffer = malloc(size ? size : 1);
     if (!buffer) {
@@ -201,7 +227,14 @@ int CQVNFImp::LoadQVFileInfo(QVFileInfo* record) {
       return fail();
     }
     DWORD read = 0;
-    if (!ReadFile(file, buffer, size, &read, nullptr) || read < size) return fail();
+    const BOOL readOk = ReadFile(file, buffer, size, &read, nullptr);
+    if (!readOk || read < size) {
+      // A read that ends early has no error of its own: the end of the file is what stopped it.
+      const DWORD code = readOk ? ERROR_HANDLE_EOF : GetLastError();
+      PrintW(TRACE_ERROR, L"LoadQVFileInfo( FileID: %s; Path: %s ): 0x%X of 0x%X bytes read, ErrorCode=0x%x",
+             fileID.c_str(), path.c_str(), read, size, code);
+      return fail();
+    }
     record->BufferSize = read;
     CloseHandle(file);
   } else {

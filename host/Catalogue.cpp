@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ConfigFiles.h"
 #include "Console.h"
 #include "ListFiles.h"
 
@@ -12,32 +13,27 @@ namespace {
 
 const wchar_t kSpecialPrefix[] = L"FWB_";
 
-bool EndsWithXml(const std::wstring& name) {
-  return name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".xml") == 0;
-}
-
 // The other XML files of the main file's directory: those the parser reads as product files.
 std::vector<std::wstring> SiblingFiles(const std::wstring& config) {
   std::vector<std::wstring> files;
-  size_t slash = config.find_last_of(L'\\');
-  std::wstring directory = slash == std::wstring::npos ? std::wstring() : config.substr(0, slash);
-  std::wstring mainName = slash == std::wstring::npos ? config : config.substr(slash + 1);
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((directory + L"\\*.xml").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return files;
-  do {
-    std::wstring name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !EndsWithXml(name) ||
-        _wcsicmp(name.c_str(), mainName.c_str()) == 0 ||
-        _wcsicmp(name.c_str(), L"QVNConfigSchema.xml") == 0 ||
-        _wcsicmp(name.c_str(), L"ErrorCodeInfo.XML") == 0) {
-      continue;
-    }
-    files.push_back(directory + L"\\" + name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (const ConfigEntry& entry : FilesInReadOrder(config)) {
+    if (!entry.directory && entry.path != config) files.push_back(entry.path);
+  }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// Names each file of the load that does not load, and why. The directory load stops at the first
+// that fails in its order, but the user has to mend every one of them.
+void ExplainFailedLoad(const std::vector<ConfigEntry>& files, CreateXmlConfigParseFn create) {
+  bool named = false;
+  for (const ConfigEntry& entry : files) {
+    const std::wstring why = WhyFileFails(entry, create);
+    if (why.empty()) continue;
+    Fail(L"  %s does not load: %s", entry.path.c_str(), why.c_str());
+    named = true;
+  }
+  if (!named) Fail(L"  every file reads on its own; the load fails only as a whole");
 }
 
 }  // namespace
@@ -78,6 +74,7 @@ bool Catalogue::Load(const std::wstring& config, const std::wstring& special) {
   }
   if (!parser_->LoadConfig(config.c_str(), TRUE)) {
     Fail(L"the configuration %s does not load", config.c_str());
+    ExplainFailedLoad(FilesInReadOrder(config), create_);
     return false;
   }
   for (const std::wstring& name : NamesOfLastFile(parser_)) AddProduct(name);
@@ -98,6 +95,7 @@ bool Catalogue::Load(const std::wstring& config, const std::wstring& special) {
   if (!special.empty()) {
     if (!parser_->LoadConfig(special.c_str(), FALSE)) {
       Fail(L"the special configuration %s does not load", special.c_str());
+      ExplainFailedLoad({{special, false}}, create_);
       return false;
     }
     for (const std::wstring& name : NamesOfLastFile(parser_)) AddProduct(name);

@@ -49,7 +49,24 @@ int ConsoleLog::GetLogProperty(int id, int, uint32_t* value) {
   return static_cast<int>(answer);
 }
 
+std::vector<std::wstring> ConsoleLog::TakeErrors() {
+  EnterCriticalSection(&lock_);
+  std::vector<std::wstring> errors;
+  errors.swap(errors_);
+  LeaveCriticalSection(&lock_);
+  return errors;
+}
+
 void ConsoleLog::Print(int level, const wchar_t* text, const char* tag) {
+  if (level == TRACE_ERROR) {
+    EnterCriticalSection(&lock_);
+    try {
+      errors_.push_back(text);
+    } catch (...) {
+      // No memory: the line is still printed, it is only not kept. Nothing may unwind into the DLL.
+    }
+    LeaveCriticalSection(&lock_);
+  }
   if (disabled_) return;
   WriteLine(Format(L"%s(%d) %s: %s", LevelName(level), level, Widen(tag, CP_ACP).c_str(), text));
 }

@@ -2,12 +2,24 @@
 // "<LEVEL>(<n>) <tag>: <text>", e.g. "INFO(3) QVNFrame: RegBootModeObj( )".
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
 #include "IKtLog.h"
 
 namespace host {
 
 class ConsoleLog : public IKtLog {
  public:
+  ConsoleLog() { InitializeCriticalSection(&lock_); }
+  ~ConsoleLog() { DeleteCriticalSection(&lock_); }
+
+  // The failure lines (level 1) received since the last call, in order; the host explains a failed
+  // start-up with them.
+  std::vector<std::wstring> TakeErrors();
+
   int Reserved0() override { return 0; }
   int Reserved1() override { return 0; }
   int OpenLog(void* settings) override;
@@ -26,6 +38,8 @@ class ConsoleLog : public IKtLog {
  private:
   void Print(int level, const wchar_t* text, const char* tag);
   volatile long disabled_ = 0;
+  CRITICAL_SECTION lock_;  // lines arrive from the platform's threads too
+  std::vector<std::wstring> errors_;
 };
 
 }  // namespace host

@@ -13,17 +13,19 @@ namespace {
 struct IntOption {
   const wchar_t* name;
   uint32_t id;
+  int64_t low, high;  // the values that mean something
 };
 
-// Integer properties settable from the command line.
+// Integer properties settable from the command line: a time in milliseconds, switches, and the
+// four sparse-check choices.
 const IntOption kIntOptions[] = {
-    {L"--wait-next-chip", QVNF_TIME_WAIT_FOR_NEXT_CHIP},
-    {L"--nand-repartition", QVNF_NAND_REPARTION_FLAG},
-    {L"--read-flash-before-repartition", QVNF_READ_FLASH_BEFORE_REPARTITION},
-    {L"--port-second-enum", QVNF_ENABLE_PORT_SECOND_ENUM},
-    {L"--power-off", QVNF_POWER_OFF_DEVICE},
-    {L"--uart", QVNF_UART_MODE_DOWNLOAD},
-    {L"--sparse-check", QVNF_CHECK_SPARSE_TO_RAW},
+    {L"--wait-next-chip", QVNF_TIME_WAIT_FOR_NEXT_CHIP, 0, INT32_MAX},
+    {L"--nand-repartition", QVNF_NAND_REPARTION_FLAG, 0, 1},
+    {L"--read-flash-before-repartition", QVNF_READ_FLASH_BEFORE_REPARTITION, 0, 1},
+    {L"--port-second-enum", QVNF_ENABLE_PORT_SECOND_ENUM, 0, 1},
+    {L"--power-off", QVNF_POWER_OFF_DEVICE, 0, 1},
+    {L"--uart", QVNF_UART_MODE_DOWNLOAD, 0, 1},
+    {L"--sparse-check", QVNF_CHECK_SPARSE_TO_RAW, 0, 3},
 };
 
 // Reads a whole decimal or 0x-hexadecimal number into a 32-bit value.
@@ -48,7 +50,8 @@ const wchar_t* UsageText() {
       L"product and its image files, runs one work on the platform, clears up and releases.\n"
       L"Give one image path per configured file whose flag is not 2, in the configuration's\n"
       L"order (--list shows them): OMIT leaves a file out, - is an empty path (a file of a\n"
-      L"group then takes the path of another file of its group).\n"
+      L"group then takes the path of another file of its group, any other file is left out).\n"
+      L"Every other path must name an existing file, in at most 259 units once made absolute.\n"
       L"\n"
       L"  --config <file>        main configuration file; its directory's XML files are read too\n"
       L"  --special <file>       special configuration file (its products: FWB_<name>)\n"
@@ -57,12 +60,12 @@ const wchar_t* UsageText() {
       L"  --projects <file>      show the entries of a project list file\n"
       L"  --preloads <file>      show the entries of a preload list file\n"
       L"  --dll <file>           QVNFrame.dll to load (default: the one beside qvnhost.exe)\n"
-      L"  --wait-next-chip <n>   QVNF_TIME_WAIT_FOR_NEXT_CHIP\n"
-      L"  --nand-repartition <n> QVNF_NAND_REPARTION_FLAG (default 1)\n"
-      L"  --read-flash-before-repartition <n>  QVNF_READ_FLASH_BEFORE_REPARTITION\n"
-      L"  --port-second-enum <n> QVNF_ENABLE_PORT_SECOND_ENUM\n"
-      L"  --power-off <n>        QVNF_POWER_OFF_DEVICE\n"
-      L"  --uart <n>             QVNF_UART_MODE_DOWNLOAD\n"
+      L"  --wait-next-chip <ms>  QVNF_TIME_WAIT_FOR_NEXT_CHIP (0 or more)\n"
+      L"  --nand-repartition <n> QVNF_NAND_REPARTION_FLAG, 0 or 1 (default 1)\n"
+      L"  --read-flash-before-repartition <n>  QVNF_READ_FLASH_BEFORE_REPARTITION, 0 or 1\n"
+      L"  --port-second-enum <n> QVNF_ENABLE_PORT_SECOND_ENUM, 0 or 1\n"
+      L"  --power-off <n>        QVNF_POWER_OFF_DEVICE, 0 or 1\n"
+      L"  --uart <n>             QVNF_UART_MODE_DOWNLOAD, 0 or 1\n"
       L"  --sparse-check <n>     QVNF_CHECK_SPARSE_TO_RAW (0 system, 1 all, 2 super and system,\n"
       L"                         3 all but userdata)\n"
       L"  --file-type <t>        QVNF_SPEC_FILE_TYPE\n"
@@ -73,7 +76,8 @@ const wchar_t* UsageText() {
       L"Ctrl+C during a work asks the platform to stop it.\n"
       L"Exit codes: 0 done, 1 usage, 2 configuration missing or unreadable, 3 unknown product,\n"
       L"4 wrong number of image paths, 5 QVNFrame.dll unusable, 6 start-up failed, 7 work\n"
-      L"failed, 8 work stopped on request.";
+      L"failed, 8 work stopped on request, 9 an image path refused (missing, a directory,\n"
+      L"empty or too long).";
 }
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o, std::wstring& error) {
@@ -151,10 +155,15 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o, std::wstring& error) {
         if (error.empty()) error = arg + L" takes a number";
         return false;
       }
+      if (number < found->low || number > found->high) {
+        error = arg + L" takes " + std::to_wstring(found->low) +
+                (found->high == 1 ? L" or " : L" to ") + std::to_wstring(found->high) + L", not " + text;
+        return false;
+      }
       o.ints.push_back({found->id, static_cast<int32_t>(number)});
     } else {
-      // An image path; "-" stands for the empty path.
-      o.images.push_back(arg == L"-" ? std::wstring() : arg);
+      // An image path, "-" (the empty path) or OMIT, as given.
+      o.images.push_back(arg);
     }
   }
   if (o.config.empty()) {

@@ -18,7 +18,7 @@ struct Options {
   std::wstring config;           // main configuration file (QVNConfig.xml)
   std::wstring special;          // special configuration file, or empty
   std::wstring product;
-  std::vector<std::wstring> images;  // one per configured file whose flag is not 2
+  std::vector<std::wstring> images;  // as given: one per configured file whose flag is not 2
   bool list = false;             // list the products and their files, then stop
   std::wstring projects;         // project list file to show, or empty
   std::wstring preloads;         // preload list file to show, or empty
@@ -40,7 +40,8 @@ enum ExitCode {
   kExitLibrary = 5,       // QVNFrame.dll or one of its exports cannot be had
   kExitStartup = 6,       // QVNF_Startup failed
   kExitWork = 7,          // the work failed
-  kExitStopped = 8,       // the work was stopped on request (Ctrl+C)
+  kExitStopped = 8,       // the work was stopped on request (Ctrl+C or --stop-after)
+  kExitImagePath = 9,     // an image path names no file, a directory, nothing, or is too long
 };
 
 // Parses argv; on failure returns false and sets error.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "ConfigFiles.h"
 #include "Console.h"
 #include "HostLog.h"
 #include "HostObserver.h"
@@ -46,10 +47,11 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   return TRUE;
 }
 
-// --stop-after: after the delay, the same call the system makes on Ctrl+C, on a thread of its own.
+// --stop-after: after the delay, the stop that Ctrl+C asks for, on a thread of its own.
 DWORD WINAPI StopTimer(LPVOID milliseconds) {
-  Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
-  OnConsoleControl(CTRL_C_EVENT);
+  const DWORD delay = static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds));
+  Sleep(delay);
+  RequestStop(Format(L"--stop-after %lu ms", delay).c_str());
   return 0;
 }
 
@@ -80,12 +82,87 @@ const wchar_t* ResultName(int result) {
   switch (result) {
     case 0: return L"success";
     case 1: return L"rejected argument or missing object";
-    case QVNF_E_REG_BOOTMODE_OBJ: return L"QVNF_E_REG_BOOTMODE_OBJ";
-    case QVNF_E_REG_OBSERVER: return L"QVNF_E_REG_OBSERVER";
-    case QVNF_E_INIT_FILES: return L"QVNF_E_INIT_FILES";
+    case QVNF_E_REG_BOOTMODE_OBJ: return L"QVNF_E_REG_BOOTMODE_OBJ: the platform object could not be made";
+    case QVNF_E_REG_OBSERVER: return L"QVNF_E_REG_OBSERVER: the platform refused the observer";
+    case QVNF_E_INIT_FILES: return L"QVNF_E_INIT_FILES: the image files could not be prepared";
     case QVNF_E_OUT_OF_MEMORY: return L"QVNF_E_OUT_OF_MEMORY";
     default: return L"platform result";
   }
+}
+
+// A work's result with its meaning: the framework's own results, then those of the stand-in
+// platform that this host ships with (another platform has its own).
+std::wstring WorkResultText(int result) {
+  const wchar_t* meaning = ResultName(result);
+  switch (result) {
+    case 2: meaning = L"stand-in platform: an image could not be read"; break;
+    case 3: meaning = L"stand-in platform: stopped by StopWork"; break;
+    case 4: meaning = L"stand-in platform: out of memory"; break;
+  }
+  return Format(L"%d (0x%08X, %s)", result, static_cast<unsigned>(result), meaning);
+}
+
+// How the framework's failure lines read to a user: a part of the line, and what it means.
+struct FailureWords {
+  const wchar_t* part;
+  const wchar_t* words;
+};
+const FailureWords kFailureWords[] = {
+    {L" bytes read, ErrorCode=", L"its file holds fewer bytes than are to be read into memory, where an image is "
+                                 L"read whole and a sparse one at its expanded size"},
+    {L"too many to read into memory", L"it is 4 GiB or more and marked to be read into memory"},
+    {L"the file cannot be opened", L"it cannot be opened"},
+    {L"the file's size cannot be read", L"its size cannot be read"},
+    {L"FileName holds at most 259", L"its path is too long for the framework"},
+    {L"sparse file size is zero", L"its sparse header gives no size"},
+    {L"SetFilePointer failed", L"the offset of the image in its file cannot be reached"},
+    {L"ReadFile failed", L"its first bytes cannot be read"},
+    {L"memory is not enough", L"there is not enough memory to read it"},
+};
+
+// The text between `before` and `after` in the line, or empty.
+std::wstring Between(const std::wstring& line, const wchar_t* before, const wchar_t* after) {
+  const size_t start = line.find(before);
+  if (start == std::wstring::npos) return std::wstring();
+  const size_t from = start + wcslen(before);
+  const size_t end = line.find(after, from);
+  return end == std::wstring::npos ? std::wstring() : line.substr(from, end - from);
+}
+
+// Names the image whose preparation failed and why, from the framework's failure lines.
+void ExplainFailedStartup(const std::vector<std::wstring>& errors, const std::vector<const FILE_INFO*>& rows,
+                          const std::vector<std::wstring>& paths) {
+  std::wstring id, path, reason;
+  for (const std::wstring& line : errors) {
+    // "[DL3042]Load QVFile[<id>] failed", "LoadQVFileInfo( FileID: <id>; Path: ..." or
+    // "QVFileInfoDefault( FileID: <id> ): ...".
+    if (id.empty()) id = Between(line, L"[DL3042]Load QVFile[", L"] failed");
+    if (id.empty()) id = Between(line, L"FileID: ", L"; Path: ");
+    if (id.empty()) id = Between(line, L"FileID: ", L" ): ");
+    if (path.empty()) path = Between(line, L"; Path: ", L" ): ");
+    if (reason.empty() && line.compare(0, 8, L"[DL3042]") != 0 && line != L"InitBootFileInfo Failed" &&
+        line != L"InitQVFiles Failed")
+      reason = line;
+  }
+  if (id.empty()) {
+    if (!reason.empty()) Fail(L"  the framework reports: %s", reason.c_str());
+    return;
+  }
+  for (size_t i = 0; path.empty() && i < rows.size(); ++i) {
+    if (id == rows[i]->ID) path = paths[i];
+  }
+  std::wstring words = reason;
+  for (const FailureWords& known : kFailureWords) {
+    if (reason.find(known.part) == std::wstring::npos) continue;
+    words = known.words;
+    const std::wstring code = Between(reason + L"\n", L"ErrorCode=0x", L"\n");
+    if (!code.empty() && reason.find(L" bytes read") == std::wstring::npos)
+      words += L": " + SystemErrorText(wcstoul(code.c_str(), nullptr, 16));
+    const size_t cut = reason.find(L" ): ");
+    words += L" (" + (cut == std::wstring::npos ? reason : reason.substr(cut + 4)) + L")";
+    break;
+  }
+  Fail(L"  image %s (%s): %s", id.c_str(), path.empty() ? L"no path" : path.c_str(), words.c_str());
 }
 
 void ListProducts(const Catalogue& catalogue, bool withFiles) {
@@ -106,9 +183,9 @@ void ListProducts(const Catalogue& catalogue, bool withFiles) {
   }
 }
 
-// Checks the image paths against the product's files before the framework sees them.
-bool CheckImages(const std::wstring& name, const _PRODUCT_INFO_T& product,
-                 const std::vector<std::wstring>& images) {
+// Checks the number of image paths against the product's files before the framework sees them.
+bool CheckImageCount(const std::wstring& name, const _PRODUCT_INFO_T& product,
+                     const std::vector<std::wstring>& images) {
   std::vector<const FILE_INFO*> rows = Catalogue::PathRows(product);
   if (rows.size() == images.size()) return true;
   Fail(L"product %s takes %u image path(s), one per file whose flag is not 2, and %u were given:", name.c_str(),
@@ -117,6 +194,24 @@ bool CheckImages(const std::wstring& name, const _PRODUCT_INFO_T& product,
     Fail(L"  %2u %-14s %s", static_cast<unsigned>(i + 1), rows[i]->ID, rows[i]->Description);
   }
   return false;
+}
+
+bool LeftOut(const std::wstring& image) { return image == L"-" || _wcsicmp(image.c_str(), L"OMIT") == 0; }
+
+// Units of QVFileInfo::FileName without its terminating zero: a longer path cannot be downloaded.
+const size_t kMaxImagePathUnits = 259;
+
+// Why an image path cannot be downloaded, or empty when it can: the file must exist, and its
+// absolute path must fit the framework's records.
+std::wstring WhyImageRefused(const std::wstring& given, const std::wstring& full) {
+  if (given.empty()) return L"the path is empty (give - to leave the file out)";
+  if (full.size() > kMaxImagePathUnits)
+    return Format(L"the absolute path has %u units, more than the %u the framework takes",
+                  static_cast<unsigned>(full.size()), static_cast<unsigned>(kMaxImagePathUnits));
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return L"no such file (" + SystemErrorText(GetLastError()) + L")";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"it is a directory, not a file";
+  return std::wstring();
 }
 
 void ShowPrepared(IQVNFramework* framework) {
@@ -139,6 +234,8 @@ class Host {
 
  private:
   bool LoadLibraryAndExports();
+  void ExplainUnknownProduct();
+  bool CheckImagePaths(const _PRODUCT_INFO_T& product);
   int Download();
 
   const Options& o_;
@@ -151,6 +248,8 @@ class Host {
   BootModeCreateParam param_ = {};
   IQVNFramework* framework_ = nullptr;
   std::wstring config_, special_;
+  std::vector<const FILE_INFO*> rows_;  // the product's files that take an image path
+  std::vector<std::wstring> images_;    // their paths as handed to the framework
 };
 
 Host::~Host() {
@@ -167,7 +266,8 @@ bool Host::LoadLibraryAndExports() {
   // The DLL's own directory is searched for its dependencies (QVPlatform.dll).
   dll_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (dll_ == nullptr) {
-    Fail(L"cannot load %s (error %lu)", path.c_str(), GetLastError());
+    const DWORD error = GetLastError();
+    Fail(L"cannot load %s (error %lu): %s", path.c_str(), error, SystemErrorText(error).c_str());
     return false;
   }
   createFramework_ = reinterpret_cast<CreateQVNFrameworkFn>(
@@ -204,12 +304,70 @@ int Host::Run() {
 
   const _PRODUCT_INFO_T* product = catalogue_->Find(o_.product);
   if (product == nullptr) {
-    Fail(L"product %s is not configured (see the list above; products of the special file "
-         L"are named FWB_<name>)", o_.product.c_str());
+    ExplainUnknownProduct();
     return kExitProduct;
   }
-  if (!CheckImages(o_.product, *product, o_.images)) return kExitImageCount;
+  if (!CheckImageCount(o_.product, *product, o_.images)) return kExitImageCount;
+  if (!CheckImagePaths(*product)) return kExitImagePath;
   return Download();
+}
+
+void Host::ExplainUnknownProduct() {
+  const std::wstring& name = o_.product;
+  const std::wstring off = SwitchedOffIn(config_, name);
+  if (!off.empty()) {
+    Fail(L"product %s is switched off (enable=\"0\") in %s", name.c_str(), off.c_str());
+    return;
+  }
+  const std::wstring prefix = L"FWB_";
+  if (name.compare(0, prefix.size(), prefix) == 0 && special_.empty()) {
+    Fail(L"product %s is not configured: products named FWB_<name> come from the special configuration "
+         L"file, so add --special <file>", name.c_str());
+    return;
+  }
+  if (catalogue_->Find(prefix + name)) {
+    Fail(L"product %s is not configured: the special file's product of that name is %s%s", name.c_str(),
+         prefix.c_str(), name.c_str());
+    return;
+  }
+  Fail(L"product %s is not configured (see the list above; products of the special file "
+       L"are named FWB_<name>)", name.c_str());
+}
+
+// Every path must name a file the framework can open before anything is sent; "-" and OMIT
+// leave a file out, and the summary says so.
+bool Host::CheckImagePaths(const _PRODUCT_INFO_T& product) {
+  rows_ = Catalogue::PathRows(product);
+  images_.clear();
+  bool refused = false;
+  Say(L"image paths of %s:", o_.product.c_str());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const std::wstring& given = o_.images[i];
+    const FILE_INFO& row = *rows_[i];
+    const unsigned number = static_cast<unsigned>(i + 1);
+    if (LeftOut(given)) {
+      // The framework takes the empty path for "-"; OMIT as it stands.
+      images_.push_back(given == L"-" ? std::wstring() : given);
+      if (given != L"-")
+        Say(L"  %2u %-14s left out (OMIT)", number, row.ID);
+      else if (row.GroupPath != 0)
+        Say(L"  %2u %-14s - : takes the path of another file of group %d", number, row.ID, row.GroupPath);
+      else
+        Say(L"  %2u %-14s left out (-)", number, row.ID);
+      continue;
+    }
+    // The framework would resolve a relative path against its own directory, not the user's.
+    images_.push_back(FullPath(given));
+    const std::wstring why = WhyImageRefused(given, images_.back());
+    if (why.empty()) {
+      Say(L"  %2u %-14s %s", number, row.ID, images_.back().c_str());
+    } else {
+      Fail(L"image path %u (%s) refused: \"%s\": %s", number, row.ID,
+           given.empty() ? L"" : images_.back().c_str(), why.c_str());
+      refused = true;
+    }
+  }
+  return !refused;
 }
 
 int Host::Download() {
@@ -244,21 +402,16 @@ int Host::Download() {
     framework_->QVNF_SetProperty(QVNF_COMPARE_SOFTWARE, &list);
   }
 
-  // Image paths as absolute paths: the framework would resolve relative ones against its own
-  // directory, not the user's.
-  std::vector<std::wstring> images;
-  for (const std::wstring& image : o_.images) {
-    bool keep = image.empty() || _wcsicmp(image.c_str(), L"OMIT") == 0;
-    images.push_back(keep ? image : FullPath(image));
-  }
   std::vector<const wchar_t*> paths;
-  for (const std::wstring& image : images) paths.push_back(image.c_str());
+  for (const std::wstring& image : images_) paths.push_back(image.c_str());
 
   Say(L"start-up for %s with %u image path(s)", o_.product.c_str(), static_cast<unsigned>(paths.size()));
+  log_.TakeErrors();
   int result = framework_->QVNF_Startup(o_.product.c_str(), paths.empty() ? nullptr : paths.data(),
                                         static_cast<uint32_t>(paths.size()));
   if (result != 0) {
     Fail(L"start-up failed: 0x%08X (%s)", static_cast<unsigned>(result), ResultName(result));
+    ExplainFailedStartup(log_.TakeErrors(), rows_, images_);
     framework_->QVNF_Clearup();
     return kExitStartup;
   }
@@ -284,9 +437,9 @@ int Host::Download() {
     stopped = g_work.stopRequested;
     LeaveCriticalSection(&g_work.lock);
     if (stopped) {
-      Say(L"work stopped on request: %d (0x%08X)", result, static_cast<unsigned>(result));
+      Say(L"work stopped on request: %s", WorkResultText(result).c_str());
     } else if (result != 0) {
-      Fail(L"work failed: %d (0x%08X, %s)", result, static_cast<unsigned>(result), ResultName(result));
+      Fail(L"work failed: %s", WorkResultText(result).c_str());
       exitCode = kExitWork;
     } else {
       Say(L"work finished: 0");

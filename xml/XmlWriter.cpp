@@ -13,6 +13,21 @@ void AppendValue(const std::u16string& text, const _tagXMLWriteOptions& options,
   }
 }
 
+// A value in markup: encoded, then every backslash written twice, since a reader with the backslash
+// as escape character (DefaultXMLParseContext) drops a single one and keeps the unit after it.
+void AppendMarkupValue(const std::u16string& text, const _tagXMLWriteOptions& options, std::u16string& out) {
+  const size_t start = out.size();
+  AppendValue(text, options, out);
+  const size_t first = out.find(u'\\', start);
+  if (first == std::u16string::npos) return;
+  std::u16string escaped(out, first);
+  out.resize(first);
+  for (char16_t unit : escaped) {
+    if (unit == u'\\') out += u'\\';
+    out += unit;
+  }
+}
+
 void AppendLineStart(int32_t depth, std::u16string& out) {
   out += u"\r\n";
   if (depth > 0) out.append(static_cast<size_t>(depth), u'\t');
@@ -25,7 +40,7 @@ void AppendAttribute(const _tagXMLAttribute& attribute, const _tagXMLWriteOption
   out += attribute.Name;
   out += u'=';
   out += quote;
-  AppendValue(attribute.Value, options, out);
+  AppendMarkupValue(attribute.Value, options, out);
   out += quote;
   out += u' ';
 }
@@ -90,7 +105,7 @@ void AppendMarkup(const _tagXMLNode& node, _tagXMLWriteOptions& options, std::u1
   }
   if (!node.Value.empty()) {
     if (indented) AppendLineStart(options.TabDepth, out);
-    AppendValue(node.Value, options, out);
+    AppendMarkupValue(node.Value, options, out);
   }
   if (indented) AppendLineStart(options.TabDepth - 1, out);
   out += u"</";

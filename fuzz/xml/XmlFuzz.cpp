@@ -1,6 +1,7 @@
 // Parses arbitrary input into a node and, for what parses, writes it back, reads the written markup
-// again and collects its text. The text is held in an array of exactly its length plus the zero,
-// so a scan past the zero lands in the sanitizer's red zone.
+// again (it must give the same tree), and checks the text and name queries against plain walks of
+// the tree. The text is held in an array of exactly its length plus the zero, so a scan past the
+// zero lands in the sanitizer's red zone.
 //
 // Input: the first byte picks the settings (bit 0 trim, bit 1 no decoding, bit 2 no escape,
 // bit 3 force close, bit 4 parse as a document, bit 5 no line breaks when writing, bit 6 the rest
@@ -93,6 +94,72 @@ void CheckQueries(const _tagXMLNode& root, const XMLEntityTable& otherTable) {
   }
 }
 
+
+// Same shape, names, values and attributes, in the same order.
+bool SameTree(const _tagXMLNode& a, const _tagXMLNode& b) {
+  if (a.Type != b.Type || a.Name != b.Name || a.Value != b.Value || a.Children.size() != b.Children.size() ||
+      a.Attributes.size() != b.Attributes.size())
+    return false;
+  for (size_t i = 0; i < a.Attributes.size(); ++i) {
+    const _tagXMLAttribute& x = *a.Attributes[i];
+    const _tagXMLAttribute& y = *b.Attributes[i];
+    if (x.Name != y.Name || x.Value != y.Value) return false;
+  }
+  for (size_t i = 0; i < a.Children.size(); ++i) {
+    if (!SameTree(*a.Children[i], *b.Children[i])) return false;
+  }
+  return true;
+}
+
+// Whether the writer can give the tree back at all: it writes names and comment or CDATA bodies as
+// they stand, so names that hold markup or spaces, and bodies that hold the escape character, may
+// read back as something else.
+bool PlainName(const std::u16string& name) {
+  if (name.empty()) return false;
+  for (char16_t unit : name) {
+    if (unit <= 0x20 || (unit < 0x80 && strchr("/<>=?!\"'&\\", static_cast<char>(unit)))) return false;
+  }
+  return true;
+}
+
+bool Writable(const _tagXMLNode& node) {
+  switch (node.Type) {
+    case XML_NODE_COMMENT:
+    case XML_NODE_CDATA:
+      if (node.Value.find(u'\\') != std::u16string::npos) return false;
+      break;
+    case XML_NODE_DOCUMENT:
+      break;
+    default:
+      if (!PlainName(node.Name)) return false;
+  }
+  for (const _tagXMLAttribute* attribute : node.Attributes) {
+    if (!PlainName(attribute->Name)) return false;
+  }
+  for (const _tagXMLNode* child : node.Children) {
+    if (!Writable(*child)) return false;
+  }
+  return true;
+}
+
+// Written without line breaks (which would become text) and read again with the default settings,
+// the tree is the one that was written.
+void CheckRoundTrip(const _tagXMLNode& node, bool document) {
+  _tagXMLWriteOptions options = DefaultXMLWriteOptions;
+  options.NewLine = false;
+  const std::u16string markup = node.WriteMarkup(options);
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  if (document) {
+    XMLDocumentNode reread;
+    Check(reread.LoadDocument(markup.c_str(), &context) != nullptr);
+    Check(SameTree(node, reread));
+  } else {
+    _tagXMLNode reread;
+    Check(reread.ParseElement(markup.c_str(), &context) != nullptr);
+    Check(SameTree(node, reread));
+  }
+}
+
 void Exercise(const _tagXMLNode& node, bool flat, const XMLEntityTable& otherTable) {
   _tagXMLWriteOptions options = DefaultXMLWriteOptions;
   options.NewLine = !flat;
@@ -162,18 +229,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 0x04) context.EscapeChar = 0;
   context.ForceClose = flags & 0x08;
   const bool flat = flags & 0x20;
+  // Comments and CDATA bodies are written as they stand, so their ends are found again only under
+  // the escape character they were found with: the default one.
+  const bool roundTrip = context.EscapeChar == DefaultXMLParseContext.EscapeChar;
 
   if (flags & 0x10) {
     XMLDocumentNode document;
     const char16_t* end = document.LoadDocument(first, &context);
     Check(!end || (end >= first && end <= last));
     if (end) Exercise(document, flat, kMixedTable);
+    if (end && roundTrip && Writable(document)) CheckRoundTrip(document, true);
   } else {
     _tagXMLParseContext settings = context;
     _tagXMLNode root;
     const char16_t* end = root.ParseElement(first, &context);
     Check(!end || (end >= first && end <= last));
     if (end) Exercise(root, flat, kMixedTable);
+    if (end && roundTrip && Writable(root)) CheckRoundTrip(root, false);
     CompareWithGeneralPath(first, settings, root, end);
   }
   if (context.ErrorFlag) Check(context.ErrorPosition >= first && context.ErrorPosition <= last);

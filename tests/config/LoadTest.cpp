@@ -377,3 +377,29 @@ TEST(LoadTest, FileIsReadSharingReadOnlyAndClosedAfterwards) {
   if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
 }
 #endif
+
+TEST(LoadTest, ForwardSlashesSeparateDirectoriesInDirectoryMode) {
+  TempDir dir;
+  const std::u16string update = dir.Write(
+      u"QVNConfig_Update.xml", ConfigXml(ProductXml("P", "<FlashTypeID>1</FlashTypeID>") +
+                                         ProductXml("Old", "", "enable=\"0\"")),
+      kNew);
+  const std::u16string main = dir.Write(u"QVNConfig.xml", Defining({"P", "Old", "M"}, 3), kOld);
+  std::u16string slashes = main, mixed = main;
+  std::replace(slashes.begin(), slashes.end(), u'\\', u'/');
+  mixed[mixed.find_last_of(u'\\')] = u'/';
+  struct Case {
+    const char* what;
+    std::u16string path;
+  } cases[] = {{"backslashes", main}, {"forward slashes", slashes}, {"forward slash before the name", mixed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parser parser;
+    ASSERT_EQ(parser.Load(c.path, true), 1);
+    // The sibling is read: it supersedes P and withdraws Old.
+    EXPECT_EQ(TagOf(parser, u"P"), 1);
+    EXPECT_EQ(parser.Product(u"Old"), nullptr);
+    EXPECT_EQ(parser.ConfigFile(u"P"), update);
+    EXPECT_EQ(parser.ConfigFile(u"M"), c.path);
+  }
+}

@@ -16,6 +16,15 @@ const LogLine kLoadFailed = ErrorW(L"InitBootFileInfo Failed");
 
 LogLine Dl3042(const std::wstring& id) { return ErrorW(L"[DL3042]Load QVFile[" + id + L"] failed"); }
 
+// The line that names a failed (or, at level 3, a skipped) image, its path and what happened.
+std::wstring LoadText(const std::wstring& id, const std::wstring& path, const std::wstring& what) {
+  return L"LoadQVFileInfo( FileID: " + id + L"; Path: " + path + L" ): " + what;
+}
+LogLine LoadFailure(const std::wstring& id, const std::wstring& path, const std::wstring& what) {
+  return ErrorW(LoadText(id, path, what));
+}
+const std::wstring kCannotOpen = L"the file cannot be opened, ErrorCode=";
+
 std::vector<LogLine> Errors(const std::vector<LogLine>& lines) {
   std::vector<LogLine> out;
   for (const LogLine& l : lines)
@@ -123,6 +132,10 @@ TEST_F(FileSetTest, AMissingImageKeepsItsSizeAndARepeatedStartupLoadsNothing) {
   const std::wstring b = Write(L"b.bin", Pattern(10));
   UseConfig({ConfProduct{L"P", {ConfFile{L"A", L"bin", 1, 0, 0, 0x777}, ConfFile{L"B"}}}});
   ASSERT_EQ(0, Startup(L"P", {dir + L"\\missing.bin", b}));
+  // Skipped, and said so with the system's error code.
+  EXPECT_TRUE(HasLine(log.Lines(), InfoW(LoadText(L"A", dir + L"\\missing.bin",
+                                                  L"no such file or directory, skipped, ErrorCode=0x2"))));
+  EXPECT_EQ(std::vector<LogLine>{}, Errors(log.Lines()));
   const std::vector<QVFileInfo> first = Prepared();
   ASSERT_EQ(2u, first.size());
   EXPECT_EQ(0x777u, first[0].CodeSize);
@@ -214,7 +227,10 @@ TEST_F(FileSetTest, ASparseImageForMemoryReadsItsExpandedSizeFromTheStoredBytes)
 
   log.Clear();
   EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {shortOne}));
-  EXPECT_EQ((std::vector<LogLine>{Dl3042(L"NV_SYS"), kLoadFailed}), Errors(log.Lines()));
+  const std::wstring shortRead = Hex(FileSize(shortOne)) + L" of " + Hex(Expanded("small", "zeros.simg")) +
+                                 L" bytes read, ErrorCode=0x26";
+  EXPECT_EQ((std::vector<LogLine>{LoadFailure(L"NV_SYS", shortOne, shortRead), Dl3042(L"NV_SYS"), kLoadFailed}),
+            Errors(log.Lines()));
 }
 
 TEST_F(FileSetTest, ImagesOf4GiBOrMoreStayOpenAsType64AndAreNeverReadIntoMemory) {
@@ -254,7 +270,11 @@ TEST_F(FileSetTest, ImagesOf4GiBOrMoreStayOpenAsType64AndAreNeverReadIntoMemory)
     SCOPED_TRACE(Narrow(path));
     log.Clear();
     EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {path}));
-    EXPECT_EQ((std::vector<LogLine>{Dl3042(L"NV_BIG"), kLoadFailed}), Errors(log.Lines()));
+    const std::wstring size = Hex(FileSize(path)).substr(2);
+    const std::wstring tooBig = L"0x" + std::wstring(10 - size.size(), L'0') + size +
+                                L" bytes are 4 GiB or more, too many to read into memory";
+    EXPECT_EQ((std::vector<LogLine>{LoadFailure(L"NV_BIG", path, tooBig), Dl3042(L"NV_BIG"), kLoadFailed}),
+              Errors(log.Lines()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), WriteOpenError(path));
     fw->QVNF_Clearup();
   }
@@ -278,7 +298,7 @@ TEST_F(FileSetTest, AnEmptyImageForMemoryLoadsWithNoBytes) {
   EXPECT_EQ(nullptr, array[0].FileHandle);
 }
 
-TEST_F(FileSetTest, UnreadableImagesFailTheStartupWithoutAMessageOfTheirOwn) {
+TEST_F(FileSetTest, UnreadableImagesFailTheStartupWithALineThatSaysWhy) {
   const std::wstring directory = MakeDir(L"a directory");
   const std::wstring locked = Write(L"locked.bin", Pattern(100));
   const std::wstring small = Write(L"small.bin", Pattern(0x100));
@@ -288,10 +308,13 @@ TEST_F(FileSetTest, UnreadableImagesFailTheStartupWithoutAMessageOfTheirOwn) {
   struct Case {
     const char* what;
     QVFileInfo record;
+    std::wstring line;  // what failed, with the system's error code
   } cases[] = {
-      {"a directory", FileRecord(L"D", directory, 0, 0, false)},
-      {"a file open for writing elsewhere", FileRecord(L"D", locked, 0, 0, false)},
-      {"a short read", FileRecord(L"D", small, 0x10, 0x1000, true)},
+      {"a directory", FileRecord(L"D", directory, 0, 0, false), LoadText(L"D", directory, kCannotOpen + Hex(5))},
+      {"a file open for writing elsewhere", FileRecord(L"D", locked, 0, 0, false),
+       LoadText(L"D", locked, kCannotOpen + Hex(ERROR_SHARING_VIOLATION))},
+      {"a short read", FileRecord(L"D", small, 0x10, 0x1000, true),
+       LoadText(L"D", small, L"0xF0 of 0x1000 bytes read, ErrorCode=0x26")},
   };
   UseConfig({OneFile(L"X")});
   for (const Case& c : cases) {
@@ -299,7 +322,7 @@ TEST_F(FileSetTest, UnreadableImagesFailTheStartupWithoutAMessageOfTheirOwn) {
     Supply(observer, c.record);
     log.Clear();
     EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {L"x"}));
-    EXPECT_EQ((std::vector<LogLine>{Dl3042(L"D"), kLoadFailed}), Errors(log.Lines()));
+    EXPECT_EQ((std::vector<LogLine>{ErrorW(c.line), Dl3042(L"D"), kLoadFailed}), Errors(log.Lines()));
     fw->QVNF_Clearup();
   }
   CloseHandle(writer);
@@ -321,11 +344,15 @@ TEST_F(FileSetTest, AnImageAnotherProcessWritesFailsTheStartup) {
   PROCESS_INFORMATION process = {};
   ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
       << Narrow(command);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 20000)) << "the helper did not open the file";
+  // A helper that ends before it is ready (it could not open the file) fails the test at once.
+  const HANDLE readyOrEnded[] = {ready, process.hProcess};
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, readyOrEnded, FALSE, 20000)) << "the helper did not open the file";
 
   UseConfig({OneFile(L"W")});
   EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {path}));
-  EXPECT_EQ((std::vector<LogLine>{Dl3042(L"W"), kLoadFailed}), Errors(log.Lines()));
+  EXPECT_EQ((std::vector<LogLine>{LoadFailure(L"W", path, kCannotOpen + Hex(ERROR_SHARING_VIOLATION)), Dl3042(L"W"),
+                                  kLoadFailed}),
+            Errors(log.Lines()));
 
   SetEvent(release);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
@@ -407,15 +434,17 @@ std::wstring PlaceFile(const std::wstring& dir, const std::wstring& sub, const s
   return path;
 }
 
-TEST_F(FileSetTest, RelativePathsResolveAgainstTheLibraryAfterTheExistenceTest) {
+TEST_F(FileSetTest, ARelativePathIsTestedAndOpenedBesideTheLibrary) {
   // The same relative name under the current directory (C:\, 5 bytes) and beside the library
-  // (77 bytes): the size loaded shows which file was opened.
+  // (77 bytes): the size loaded shows which file was opened. b.bin is only under the current
+  // directory, d.bin only beside the library.
   const std::wstring sub = L"fileset_rel_" + std::to_wstring(GetCurrentProcessId());
   const std::wstring libDir = LibraryDir(), cwd = L"C:\\";
   ASSERT_FALSE(libDir.empty());
   const std::wstring besideLib = PlaceFile(libDir, sub, L"a.bin", 77);
   const std::wstring inCwd = PlaceFile(cwd, sub, L"a.bin", 5);
   const std::wstring onlyInCwd = PlaceFile(cwd, sub, L"b.bin", 5);
+  const std::wstring onlyBesideLib = PlaceFile(libDir, sub, L"d.bin", 33);
   wchar_t previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryW(cwd.c_str()));
@@ -423,29 +452,33 @@ TEST_F(FileSetTest, RelativePathsResolveAgainstTheLibraryAfterTheExistenceTest) 
   struct Case {
     const char* what;
     std::wstring path;
-    int result;
-    uint64_t size;  // CodeSize after loading; 0x777 is the configured size of a skipped image
+    uint64_t size;        // CodeSize after loading; 0x777 is the configured size of a skipped image
+    std::wstring missing; // the resolved path of a skipped image
+    DWORD error;          // and the system's error code for it
   } cases[] = {
-      {"relative", sub + L"\\a.bin", 0, 77},
-      {"one leading backslash dropped", L"\\" + sub + L"\\a.bin", 0, 77},
-      {"drive-relative kept", L"C:" + sub + L"\\a.bin", 0, 5},
-      {"two leading backslashes kept", L"\\\\?\\" + besideLib, 0, 77},
-      {"under the current directory only", sub + L"\\b.bin", QVNF_E_INIT_FILES, 0},
-      {"nowhere", L"nowhere\\c.bin", 0, 0x777},
+      {"relative", sub + L"\\a.bin", 77, L"", 0},
+      {"one leading backslash dropped", L"\\" + sub + L"\\a.bin", 77, L"", 0},
+      {"drive-relative kept", L"C:" + sub + L"\\a.bin", 5, L"", 0},
+      {"two leading backslashes kept", L"\\\\?\\" + besideLib, 77, L"", 0},
+      {"beside the library only", sub + L"\\d.bin", 33, L"", 0},
+      {"under the current directory only", sub + L"\\b.bin", 0x777, libDir + sub + L"\\b.bin", ERROR_FILE_NOT_FOUND},
+      {"nowhere", L"nowhere\\c.bin", 0x777, libDir + L"nowhere\\c.bin", ERROR_PATH_NOT_FOUND},
   };
   UseConfig({OneFile(L"R")});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.result, Startup(L"P", {c.path}));
-    if (c.result == 0) {
-      const std::vector<QVFileInfo> array = Prepared();
-      ASSERT_EQ(1u, array.size());
-      EXPECT_EQ(c.size, array[0].CodeSize);
-    }
+    log.Clear();
+    EXPECT_EQ(0, Startup(L"P", {c.path}));
+    const std::vector<QVFileInfo> array = Prepared();
+    ASSERT_EQ(1u, array.size());
+    EXPECT_EQ(c.size, array[0].CodeSize);
+    const LogLine skipped =
+        InfoW(LoadText(L"R", c.missing, L"no such file or directory, skipped, ErrorCode=" + Hex(c.error)));
+    EXPECT_EQ(!c.missing.empty(), HasLine(log.Lines(), skipped));
     fw->QVNF_Clearup();
   }
   SetCurrentDirectoryW(previous);
-  for (const std::wstring& path : {besideLib, inCwd, onlyInCwd}) DeleteFileW(path.c_str());
+  for (const std::wstring& path : {besideLib, inCwd, onlyInCwd, onlyBesideLib}) DeleteFileW(path.c_str());
   RemoveDirectoryW((libDir + sub).c_str());
   RemoveDirectoryW((cwd + sub).c_str());
 }
@@ -457,7 +490,8 @@ TEST_F(FileSetTest, AFailureReleasesWhatEarlierImagesHeldAndALaterStartupLoadsAg
   UseConfig({ConfProduct{L"P", {ConfFile{L"A"}, ConfFile{L"NV_B"}, ConfFile{L"C"}, ConfFile{L"D"}, ConfFile{L"E"}}}});
   EXPECT_EQ(QVNF_E_INIT_FILES, Startup(L"P", {a, b, third, d, e}));
   const std::vector<LogLine> lines = log.Lines();
-  EXPECT_EQ((std::vector<LogLine>{Dl3042(L"C"), kLoadFailed}), Errors(lines));
+  EXPECT_EQ((std::vector<LogLine>{LoadFailure(L"C", third, kCannotOpen + Hex(5)), Dl3042(L"C"), kLoadFailed}),
+            Errors(lines));
   EXPECT_EQ(L"", FindLine(lines, L"LoadQVFileInfo( FileID: D").text) << "records after the failure are not loaded";
   EXPECT_EQ(0u, Record()->Ready);
   EXPECT_EQ(nullptr, Record()->FileInfoArray);
@@ -498,7 +532,8 @@ TEST_F(FileSetTest, ObserverTextsThatFillTheirWholeFieldsAreReadNoFurther) {
     EXPECT_TRUE(HasLine(lines, InfoW(L"QVFileInfoAdd( FileID: " + id + L"; FileType: " + std::wstring(259, L'T') + L"  )")));
     if (c.loadFromFile) {
       EXPECT_EQ(QVNF_E_INIT_FILES, result);
-      EXPECT_EQ((std::vector<LogLine>{Dl3042(id), kLoadFailed}), Errors(lines));
+      EXPECT_EQ((std::vector<LogLine>{LoadFailure(id, directory, kCannotOpen + Hex(5)), Dl3042(id), kLoadFailed}),
+                Errors(lines));
     } else {
       ASSERT_EQ(0, result);
       const std::vector<QVFileInfo> work = Work();

@@ -303,21 +303,61 @@ TEST_F(FileSetTest, FiftyRecordsFromOneCallAreAllTaken) {
   EXPECT_EQ(L"R49", ids.back());
 }
 
-TEST_F(FileSetTest, ALongPathIsCutToTheFieldAndNothingPastItIsWritten) {
+TEST_F(FileSetTest, APathTooLongForFileNameFailsItsDefaultRecord) {
   UseConfig({Product(L"P", {L"A"})});
-  const std::wstring path = L"C:\\" + std::wstring(300, L'p') + L".bin";
-  ASSERT_EQ(0, Startup(L"P", {path}));
-  ASSERT_EQ(1u, observer.calls.size() - 1);
-  EXPECT_EQ(path, observer.calls[0].path) << "the observer sees the whole path";
-  const std::vector<QVFileInfo> records = Prepared();
-  ASSERT_EQ(1u, records.size());
-  const QVFileInfo& r = records[0];
-  EXPECT_EQ(path.substr(0, 259), FieldText(r.FileName, 260));
-  EXPECT_EQ(0, r.FileName[259]);
-  EXPECT_EQ(0u, r.Reserved1);
-  EXPECT_EQ(nullptr, r.FileHandle);
-  EXPECT_EQ(0u, r.Reserved2);
-  EXPECT_EQ(L"A", FieldText(r.FileID, 260));
+  // A file whose path has 259 units: what a longer path would be cut to.
+  const std::wstring whole = Write(std::wstring(259 - dir.size() - 1, L'n'), Pattern(7));
+  ASSERT_EQ(259u, whole.size());
+  struct Case {
+    const char* what;
+    std::wstring path;
+    bool observerTakesIt;
+    int result;
+  } cases[] = {
+      {"259 units fit", whole, false, 0},
+      {"260 units", whole + L"x", false, QVNF_E_INIT_FILES},
+      {"300 units", whole + std::wstring(41, L'x'), false, QVNF_E_INIT_FILES},
+      {"300 units, the observer's own record", whole + std::wstring(41, L'x'), true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    observer.calls.clear();
+    observer.handler = [&](const wchar_t*, const wchar_t* path, FILE_INFO*, QVFileInfo* records, uint32_t* count,
+                           int32_t* handled) {
+      if (!path || !c.observerTakesIt) return 0;
+      records[0] = ObserverRecord(L"OWN", L"t", 1);
+      *count = 1;
+      *handled = 1;
+      return 0;
+    };
+    log.Clear();
+    EXPECT_EQ(c.result, Startup(L"P", {c.path}));
+    ASSERT_FALSE(observer.calls.empty());
+    EXPECT_EQ(c.path, observer.calls[0].path) << "the observer sees the whole path";
+    const std::vector<LogLine> lines = log.Lines();
+    const LogLine refused = ErrorW(L"QVFileInfoDefault( FileID: A ): the path has " + std::to_wstring(c.path.size()) +
+                                   L" units, FileName holds at most 259");
+    EXPECT_EQ(c.result != 0, HasLine(lines, refused));
+    EXPECT_EQ(c.result != 0, HasLine(lines, kInitFailed));
+    const std::vector<QVFileInfo> records = Prepared();
+    if (c.result != 0) {
+      // Nothing was loaded or handed to the platform.
+      EXPECT_TRUE(records.empty());
+      EXPECT_EQ(L"", FindLine(lines, L"LoadQVFileInfo(").text);
+    } else if (!c.observerTakesIt) {
+      ASSERT_EQ(1u, records.size());
+      const QVFileInfo& r = records[0];
+      EXPECT_EQ(whole, FieldText(r.FileName, 260));
+      EXPECT_EQ(0, r.FileName[259]);
+      EXPECT_EQ(0u, r.Reserved1);
+      EXPECT_EQ(0u, r.Reserved2);
+      EXPECT_EQ(7u, r.CodeSize);
+    } else {
+      ASSERT_EQ(1u, records.size());
+      EXPECT_EQ(L"OWN", FieldText(records[0].FileID, 260));
+    }
+    fw->QVNF_Clearup();
+  }
 }
 
 }  // namespace

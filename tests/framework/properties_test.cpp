@@ -348,5 +348,16 @@ TEST(FrameworkWithoutLog, EveryOperationWorksAndWritesNoLine) {
   EXPECT_EQ(opsWithLog, platform.Ops());
 }
 
+TEST(FrameworkCreation, AMissingArgumentCreatesNothing) {
+  BootModeCreateParam param{};
+  IQVNFramework* fw = reinterpret_cast<IQVNFramework*>(0x1234);
+  // Without the creation parameter: nothing is made, and the host's pointer says so.
+  EXPECT_EQ(0, CreateQVNFramework(&fw, nullptr));
+  EXPECT_EQ(nullptr, fw);
+  // Without a place for the object.
+  EXPECT_EQ(0, CreateQVNFramework(nullptr, &param));
+  EXPECT_EQ(0, CreateQVNFramework(nullptr, nullptr));
+}
+
 }  // namespace
 }  // namespace qvn_test

@@ -11,8 +11,12 @@
 #   --empty-image <id>     the platform's report of a record without data (size 0)
 #   --reject <text>        no line may hold this text
 #   --ctrl-c-on <text>     run the command on a terminal and type Ctrl+C there once a line holds
-#                          this text
+#                          this text; the wait fails at once when the command ends first or a
+#                          line shows a failure (a --reject text or "host: error:")
 set -u
+
+# The longest wait for a line, and for the command to end after the Ctrl+C, in tenths of seconds.
+wait_tenths=1200
 
 cwd=.
 want_exit=0
@@ -49,23 +53,74 @@ done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+wait_failure=
 if [ -z "$ctrl_c_on" ]; then
   (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} "$@") >"$out" 2>&1
   got_exit=$?
 else
-  # script(1) gives the command a terminal; Ctrl+C typed there reaches it as on a console. The
-  # typist keeps the terminal open until the command has ended. script(1) starts the command
+  # Lines that end the wait for the Ctrl+C line at once: a failure the checks would report anyway.
+  failure_lines=("host: error:" ${rejects[@]+"${rejects[@]}"})
+  # script(1) gives the command a terminal; Ctrl+C typed there reaches it as on a console. Its
+  # input is a pipe that stays open until the command has ended. script(1) starts the command
   # through $SHELL; the shell must not stay between the terminal and the command, or a Ctrl+C
   # ends the shell (dash, for one, dies of it) and its exit code replaces the command's. So the
   # shell is bash, whose quoting printf %q writes, and it execs the command.
   command_line="exec $(printf '%q ' "$@")"
-  {
-    for ((i = 0; i < 1200; i++)); do grep -qF -- "$ctrl_c_on" "$out" && break; sleep 0.1; done
-    printf '\003'
-    for ((i = 0; i < 1200; i++)); do grep -qF -- "host: exit code" "$out" && break; sleep 0.1; done
-    sleep 1
-  } | (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} SHELL=/bin/bash script -qfec "$command_line" /dev/null) >"$out" 2>&1
-  got_exit=${PIPESTATUS[1]}
+  typist=$(mktemp -u)
+  mkfifo "$typist"
+  trap 'rm -f "$out" "$typist"' EXIT
+  exec 3<>"$typist"
+  (cd "$cwd" && exec env ${envs[@]+"${envs[@]}"} SHELL=/bin/bash script -qfec "$command_line" /dev/null) \
+    <"$typist" >"$out" 2>&1 &
+  command_pid=$!
+  # Waits until a line holds the text; stops at once, with wait_failure set, when the command
+  # has ended or a failure line appears, and after wait_tenths.
+  wait_for_line() {
+    local i bad
+    for ((i = 0; i < wait_tenths; i++)); do
+      grep -qF -- "$1" "$out" && return 0
+      for bad in "${failure_lines[@]}"; do
+        grep -qF -- "$bad" "$out" || continue
+        wait_failure="stopped waiting for \"$1\": a line holds \"$bad\""
+        return 1
+      done
+      if ! kill -0 "$command_pid" 2>/dev/null; then
+        grep -qF -- "$1" "$out" && return 0
+        wait_failure="stopped waiting for \"$1\": the command ended without it"
+        return 1
+      fi
+      sleep 0.1
+    done
+    wait_failure="no line held \"$1\" within $((wait_tenths / 10)) s"
+    return 1
+  }
+  # Waits at most $1 tenths of a second for the command to end.
+  wait_for_end() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+      kill -0 "$command_pid" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  if wait_for_line "$ctrl_c_on"; then
+    printf '\003' >&3
+    wait_for_end $wait_tenths ||
+      wait_failure="the command did not end within $((wait_tenths / 10)) s of the Ctrl+C"
+  else
+    # After a failure line the command usually ends by itself, with its last lines and exit
+    # code; one that does not within seconds is ended, so the check reports now.
+    wait_for_end 50
+  fi
+  if kill -0 "$command_pid" 2>/dev/null; then
+    kill "$command_pid"
+    wait "$command_pid"
+    got_exit="none (ended by this check)"
+  else
+    wait "$command_pid"
+    got_exit=$?
+  fi
+  exec 3>&-
 fi
 # Terminal output carries carriage returns and escape sequences.
 log=$(tr -d '\r' < "$out" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')
@@ -73,6 +128,10 @@ echo "$log"
 echo "----"
 
 failed=0
+if [ -n "$wait_failure" ]; then
+  echo "FAIL: $wait_failure"
+  failed=1
+fi
 if [ "$got_exit" != "$want_exit" ]; then
   echo "FAIL: exit code $got_exit, expected $want_exit"
   failed=1

@@ -156,3 +156,49 @@ TEST(XmlWriter, CollectText) {
   EXPECT_EQ(element.ChildText(u"c", flat), u"y<");
   EXPECT_EQ(element.ChildText(u"none", flat), u"");
 }
+
+TEST(XmlWriter, BackslashesAreWrittenTwiceAndReadBackAsOne) {
+  // Each markup is read with DefaultXMLParseContext, written flat, and must give the markup shown
+  // and, read again, the same text and attribute value.
+  struct Case {
+    const char16_t* read;
+    const char16_t* text;     // the element's text after the first read
+    const char16_t* value;    // its attribute x
+    const char16_t* written;
+  } cases[] = {
+      {u"<e x=\"D:\\\\\">C:\\\\</e>", u"C:\\", u"D:\\", u"<e x=\"D:\\\\\" >C:\\\\</e>"},
+      {u"<e x=\"a\\\\\\\\b\">\\\\\\\\srv\\\\s</e>", u"\\\\srv\\s", u"a\\\\b",
+       u"<e x=\"a\\\\\\\\b\" >\\\\\\\\srv\\\\s</e>"},
+      {u"<e x=\"&amp;\\\\\">\\\\&lt;</e>", u"\\<", u"&\\", u"<e x=\"&amp;\\\\\" >\\\\&lt;</e>"},
+      {u"<e x=\"\\q\">\\q</e>", u"q", u"q", u"<e x=\"q\" >q</e>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    _tagXMLParseContext context = MakeDefaultXMLParseContext();
+    _tagXMLNode node;
+    ASSERT_NE(node.ParseElement(c.read, &context), nullptr);
+    EXPECT_EQ(node.Value, c.text);
+    ASSERT_EQ(node.Attributes.size(), 1u);
+    EXPECT_EQ(node.Attributes[0]->Value, c.value);
+    _tagXMLWriteOptions flat = Flat();
+    const std::u16string written = node.WriteMarkup(flat);
+    EXPECT_EQ(written, c.written);
+
+    _tagXMLParseContext again = MakeDefaultXMLParseContext();
+    _tagXMLNode reread;
+    ASSERT_NE(reread.ParseElement(written.c_str(), &again), nullptr);
+    EXPECT_EQ(reread.Value, c.text);
+    ASSERT_EQ(reread.Attributes.size(), 1u);
+    EXPECT_EQ(reread.Attributes[0]->Value, c.value);
+    EXPECT_FALSE(again.ErrorFlag) << again.ErrorCode;
+  }
+  // WriteAttribute doubles them as well; collected text is no markup and keeps them single.
+  _tagXMLAttribute attribute;
+  attribute.Name = u"k";
+  attribute.Value = u"C:\\";
+  EXPECT_EQ(attribute.WriteAttribute(DefaultXMLWriteOptions), u"k=\"C:\\\\\" ");
+  _tagXMLNode text;
+  text.Name = u"t";
+  text.Value = u"C:\\";
+  EXPECT_EQ(text.CollectText(DefaultXMLWriteOptions), u"C:\\");
+}

@@ -1,0 +1,159 @@
+#include "ConfigFiles.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "Console.h"
+#include "XmlParser.h"
+
+namespace host {
+namespace {
+
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
+
+// Names a directory load reads as siblings: ending in ".xml", and none of the three it skips.
+bool IsSibling(const std::wstring& name, const std::wstring& mainName) {
+  if (EqualsNoCase(name, L"QVNConfigSchema.xml") || EqualsNoCase(name, mainName.c_str()) ||
+      EqualsNoCase(name, L"ErrorCodeInfo.XML"))
+    return false;
+  const std::wstring tail = name.size() <= 4 ? name : name.substr(name.size() - 4);
+  return EqualsNoCase(tail, L".xml");
+}
+
+std::u16string ToU16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+std::wstring FromU16(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The file's text as the DLL reads it: the bytes widened from the ANSI code page, up to the first
+// zero. False with the system's error code when it cannot be read.
+bool ReadText(const std::wstring& path, std::u16string& text, DWORD& error) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  std::string bytes;
+  char chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(file);
+  const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(units > 0 ? units : 0, L'\0');
+  if (units > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], units);
+  text = ToU16(wide.substr(0, wide.find(L'\0')));
+  return true;
+}
+
+// Line and column (from 1) of a position in the text.
+std::wstring Where(const std::u16string& text, const char16_t* position) {
+  size_t line = 1, column = 1;
+  for (const char16_t* p = text.c_str(); p < position && *p; ++p) {
+    if (*p == u'\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return Format(L"line %u, column %u", static_cast<unsigned>(line), static_cast<unsigned>(column));
+}
+
+// Why the XML of the text does not give a configuration; empty when it does.
+std::wstring WhyXmlFails(const std::u16string& text, _tagXMLNode& root) {
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  const char16_t* end = root.ParseElement(text.c_str(), &context);
+  if (context.ErrorFlag) {
+    return Format(L"XML error %d at %s: %s", context.ErrorCode, Where(text, context.ErrorPosition).c_str(),
+                  FromU16(context.ErrorMessage).c_str());
+  }
+  if (!end) return L"it holds no XML element";
+  if (!*end) return L"it ends right after the root element's end tag: a final line break is needed";
+  if (!root.FindChild(u"ProductList")) return L"its root element has no ProductList";
+  return std::wstring();
+}
+
+// Read order of the siblings: newest first; of equal times, the one found later first.
+struct Sibling {
+  ConfigEntry entry;
+  ULONGLONG time;
+  size_t order;
+};
+
+}  // namespace
+
+std::vector<ConfigEntry> FilesInReadOrder(const std::wstring& config) {
+  const size_t slash = config.find_last_of(L"\\/");
+  const std::wstring directory = slash == std::wstring::npos ? std::wstring() : config.substr(0, slash);
+  const std::wstring mainName = slash == std::wstring::npos ? config : config.substr(slash + 1);
+  std::vector<Sibling> siblings;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((directory + L"\\*.xml").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L".." || !IsSibling(name, mainName)) continue;
+      const ULONGLONG time = (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                             found.ftLastWriteTime.dwLowDateTime;
+      // The DLL compares whole seconds.
+      siblings.push_back({{directory + L"\\" + name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0},
+                          time / 10000000u, siblings.size()});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  std::sort(siblings.begin(), siblings.end(), [](const Sibling& a, const Sibling& b) {
+    return a.time != b.time ? a.time > b.time : a.order > b.order;
+  });
+  std::vector<ConfigEntry> files;
+  for (const Sibling& sibling : siblings) files.push_back(sibling.entry);
+  files.push_back({config, false});
+  return files;
+}
+
+std::wstring WhyFileFails(const ConfigEntry& entry, CreateXmlConfigParseFn create) {
+  if (entry.directory) return L"it is a directory, and a directory load reads every *.xml entry beside the main file";
+  std::u16string text;
+  DWORD error = 0;
+  if (!ReadText(entry.path, text, error)) return L"it cannot be opened: " + SystemErrorText(error);
+  _tagXMLNode root;
+  const std::wstring xml = WhyXmlFails(text, root);
+  if (!xml.empty()) return xml;
+  // The XML reads: the products themselves end the load (an extension table that does not read).
+  IXmlConfigParse* parser = nullptr;
+  if (!create(&parser) || !parser) return std::wstring();
+  const bool loads = parser->LoadConfig(entry.path.c_str(), FALSE) != 0;
+  parser->Release();
+  return loads ? std::wstring() : L"its XML reads, but a product in it ends the load (see its ExtTable)";
+}
+
+std::wstring SwitchedOffIn(const std::wstring& config, const std::wstring& name) {
+  const std::u16string wanted = ToU16(name);
+  for (const ConfigEntry& entry : FilesInReadOrder(config)) {
+    std::u16string text;
+    DWORD error = 0;
+    _tagXMLNode root;
+    if (entry.directory || !ReadText(entry.path, text, error) || !WhyXmlFails(text, root).empty()) continue;
+    for (const _tagXMLNode* product : root.FindChild(u"ProductList")->ChildrenNamed(u"Product")) {
+      const char16_t* productName = product->AttributeValue(u"name");
+      if (!productName || wanted != productName) continue;
+      // The first "Product" of the name decides; "enable" reads as a number that starts at 1.
+      const char16_t* enable = product->AttributeValue(u"enable");
+      int value = 1;
+      if (enable) swscanf(FromU16(enable).c_str(), L"%d", &value);
+      return value == 0 ? entry.path : std::wstring();
+    }
+  }
+  return std::wstring();
+}
+
+std::wstring SystemErrorText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD units = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = units && buffer ? std::wstring(buffer, units) : Format(L"error %lu", code);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace host
