@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "IKtLog.h"
@@ -38,6 +39,24 @@ uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
 void CopyText(QVN_WCHAR* out, const QVN_WCHAR* text) {
   out[0] = 0;
   if (text) lstrcpynW(out, text, QVP_TEXT_UNITS);
+}
+
+// A platform that is slow at one call (QVP_SIM_HOLD=<call>:<ms>, with the call CreateQVObject,
+// SubscribeObserver or ReleaseQVObject), so that a host can be interrupted there: the hold is
+// reported through the host's log, then waited out.
+void HoldAt(const wchar_t* call, IKtLog* log) {
+  wchar_t text[64] = {};
+  DWORD units = GetEnvironmentVariableW(L"QVP_SIM_HOLD", text, 64);
+  const size_t length = wcslen(call);
+  if (units == 0 || units >= 64 || wcsncmp(text, call, length) != 0 || text[length] != L':') return;
+  const DWORD ms = static_cast<DWORD>(wcstoul(text + length + 1, nullptr, 10));
+  if (log) {
+    wchar_t line[128];
+    _snwprintf(line, 127, L"%s held for %lu ms", call, ms);
+    line[127] = 0;
+    log->LogTextW(TRACE_INFO, line, kTag);
+  }
+  Sleep(ms);
 }
 
 // Runs the body of an export or a slot: an exception (no memory for a call record) never leaves the
@@ -211,7 +230,8 @@ class CBootModeObject final : public IBootModeObject {
   ~CBootModeObject() {
     if (stop_) CloseHandle(stop_);
   }
-  bool released = false;
+  std::atomic<bool> released{false};
+  void Hold(const wchar_t* call) { HoldAt(call, log_); }
   // Forgets a stop request that no work has taken.
   void ForgetStop() { ResetEvent(stop_); }
 
@@ -248,12 +268,14 @@ class CBootModeObject final : public IBootModeObject {
   // begun is kept for that work (the end of every work forgets it).
   void StopWork() override {
     Guarded([&] { Script().Add(Script().NewCall(QVP_STOP_WORK, this)); });
+    if (released) Report(TRACE_ERROR, L"StopWork on a released object");
     SetEvent(stop_);
   }
 
   int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
   int GetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_GET_COMMUNICATE_CHANNEL_PTR, value); }
   int SubscribeObserver(IQVOprObserver* observer) override {
+    Hold(L"SubscribeObserver");
     return ValueCall(QVP_SUBSCRIBE_OBSERVER, reinterpret_cast<uintptr_t>(observer));
   }
 
@@ -410,6 +432,7 @@ QVP_CALL CScript::NewCall(int32_t op, CBootModeObject* object) {
 }
 
 int32_t CScript::Create(BootModeCreateParam* param, IBootModeObject** out) {
+  HoldAt(L"CreateQVObject", param ? param->Log : nullptr);
   QVP_CALL call = NewCall(QVP_CREATE, nullptr);
   call.Value = reinterpret_cast<uintptr_t>(param);
   CBootModeObject* object = nullptr;
@@ -440,7 +463,10 @@ void CScript::Release(IBootModeObject* object) {
   QVP_CALL call = NewCall(QVP_RELEASE, known);
   call.Object = object;
   Add(call);
-  if (known) known->released = true;  // kept until Reset, so a late call is recorded, not a crash
+  if (known) {
+    known->released = true;  // kept until Reset, so a late call is recorded, not a crash
+    known->Hold(L"ReleaseQVObject");
+  }
 }
 
 uint32_t CScript::LiveObjects() {
