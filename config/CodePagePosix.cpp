@@ -1,6 +1,8 @@
 // The ANSI code page of the native build: Windows-1252, as on the machines the DLL is tested on.
 #include "FileSystem.h"
 
+#include <algorithm>
+
 namespace qvn::config::os {
 namespace {
 
@@ -13,12 +15,11 @@ const char16_t kCp1252High[32] = {
 }  // namespace
 
 std::u16string WidenAnsi(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
-  for (char byte : bytes) {
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (b == 0) break;
-    text += (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+  const size_t length = std::min(bytes.size(), bytes.find('\0'));
+  std::u16string text(length, u'\0');
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    text[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
   }
   return text;
 }
