@@ -31,19 +31,28 @@ ConfProduct Product(const std::wstring& name, const std::vector<std::wstring>& i
 const LogLine kInitFailed = ErrorW(L"InitQVFiles Failed");
 
 TEST_F(FileSetTest, ProductsComeFromTheDirectoryAndTheSpecialFile) {
-  UseConfig({Product(L"Main", {L"M1"})}, {Product(L"Extra", {L"X1"})});
+  const std::wstring main = WriteText(L"config\\QVNConfig.xml", ConfigXml({Product(L"Main", {L"M1"})}));
   WriteText(L"config\\Sibling.xml", ConfigXml({Product(L"Sib", {L"S1"})}));
+  const std::wstring special = WriteText(L"special\\Special.xml", ConfigXml({Product(L"Extra", {L"X1"})}));
+  WriteText(L"special\\Beside.xml", ConfigXml({Product(L"Beside", {L"B1"})}));
+  ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_SPECIAL_CONFIG_FILE, const_cast<wchar_t*>(special.c_str())));
   struct Case {
+    bool mainSet;  // false: only the special file is set, and no main configuration is loaded
     const wchar_t* product;
     const wchar_t* fileID;  // NULL: the product is not found
   } cases[] = {
-      {L"Main", L"M1"}, {L"Sib", L"S1"}, {L"FWB_Extra", L"X1"}, {L"Extra", nullptr}, {L"FWB_Main", nullptr},
+      {false, L"FWB_Extra", L"X1"}, {false, L"Extra", nullptr}, {false, L"Beside", nullptr},
+      {false, L"FWB_Beside", nullptr},
+      {true, L"Main", L"M1"}, {true, L"Sib", L"S1"}, {true, L"FWB_Extra", L"X1"}, {true, L"Extra", nullptr},
+      {true, L"FWB_Main", nullptr}, {true, L"Beside", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.product));
+    SCOPED_TRACE(std::string(c.mainSet ? "" : "no main configuration: ") + Narrow(c.product));
+    if (c.mainSet) ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(main.c_str())));
     log.Clear();
     const int result = Startup(c.product, {kMissing});
     const std::vector<LogLine> lines = log.Lines();
+    EXPECT_FALSE(HasLine(lines, ErrorA(L"[DL3037]Read \"QVNConfig.xml\" File Failed.")));
     if (c.fileID) {
       EXPECT_EQ(0, result);
       EXPECT_EQ(std::vector<std::wstring>{c.fileID}, FileIDs(Prepared()));
@@ -207,6 +216,24 @@ TEST_F(FileSetTest, TheObserverRemovesReplacesAndEditsRowsAndItsRecordsTravelUnc
   // The framework never releases what the host lent it.
   fw->QVNF_Clearup();
   EXPECT_EQ(1, hostImage[0]);
+}
+
+TEST_F(FileSetTest, RecordsFilledWithoutTheHandledFlagAreNotAdded) {
+  UseConfig({Product(L"P", {L"A"})});
+  for (bool inFinalCall : {true, false}) {
+    SCOPED_TRACE(inFinalCall ? "the final call" : "a row");
+    observer.handler = [&](const wchar_t*, const wchar_t* path, FILE_INFO*, QVFileInfo* records, uint32_t* count,
+                           int32_t*) {
+      if ((path == nullptr) != inFinalCall) return 0;
+      records[0] = ObserverRecord(L"R0", L"t", 1);
+      records[1] = ObserverRecord(L"R1", L"t", 2);
+      *count = 2;  // the flag stays 0
+      return 0;
+    };
+    ASSERT_EQ(0, Startup(L"P", {L"a"}));
+    EXPECT_EQ(std::vector<std::wstring>{L"A"}, FileIDs(Prepared()));  // the row's default record only
+    fw->QVNF_Clearup();
+  }
 }
 
 TEST_F(FileSetTest, ADumpLogRecordEndsThePairingButNotTheFinalCall) {

@@ -1,6 +1,7 @@
 // Start-up, works, stop and clear-up against the stand-in platform, through the interface only.
 #include <windows.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -11,6 +12,36 @@ namespace {
 
 using Lines = std::vector<LogLine>;
 using Ops = std::vector<int32_t>;
+
+// QVNF_StartOneWork(0, 0, 0) on a thread of its own, joined at the latest when this ends.
+class WorkThread {
+ public:
+  WorkThread(IQVNFramework* fw, Platform& platform) : platform_(platform), thread_([this, fw] {
+    result_ = fw->QVNF_StartOneWork(0, 0, 0);
+    returned_ = true;
+  }) {}
+  ~WorkThread() { Join(); }
+  // True once the platform's work runs; false at once when the call returned without it running,
+  // and after 10 s.
+  bool Started() {
+    for (int i = 0; i < 1000; ++i) {
+      if (platform_.WaitForWork(10)) return true;
+      if (returned_) return false;
+    }
+    return false;
+  }
+  // The call's result.
+  int Join() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+
+ private:
+  Platform& platform_;
+  std::atomic<bool> returned_{false};
+  int result_ = -1;
+  std::thread thread_;  // last: it starts once the members it uses are made
+};
 
 TEST_F(FrameworkTest, StartupWithoutPathsCreatesTheRecordAndSubscribes) {
   // Configuration files that would fail to load if they were read: without paths none is.
@@ -231,12 +262,10 @@ TEST_F(FrameworkTest, StopFromAnotherThreadEndsTheWorkAndTheNextWorksStopIsPasse
   platform.BlockWork();
   for (int work = 1; work <= 2; ++work) {
     SCOPED_TRACE(work);
-    int result = -1;
-    std::thread worker([&] { result = fw->QVNF_StartOneWork(0, 0, 0); });
-    ASSERT_TRUE(platform.WaitForWork());
+    WorkThread worker(fw, platform);
+    ASSERT_TRUE(worker.Started()) << "the work did not start; QVNF_StartOneWork returned " << worker.Join();
     EXPECT_EQ(0, fw->QVNF_StopOneWork());  // ends the work: StartWork waits for StopWork
-    worker.join();
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(0, worker.Join());
     EXPECT_EQ(static_cast<size_t>(work), platform.Count(QVP_STOP_WORK));
     EXPECT_EQ(0u, record->StopFlag);
     std::vector<QVP_CALL> calls = platform.Calls();
@@ -259,8 +288,8 @@ TEST_F(FrameworkTest, ConcurrentStopsDuringOneWorkPassOneRequestOn) {
   for (int w = 0; w < 20; ++w) {
     SCOPED_TRACE(w);
     size_t before = platform.Count(QVP_STOP_WORK);
-    std::thread worker([&] { fw->QVNF_StartOneWork(0, 0, 0); });
-    ASSERT_TRUE(platform.WaitForWork());
+    WorkThread worker(fw, platform);
+    ASSERT_TRUE(worker.Started()) << "the work did not start; QVNF_StartOneWork returned " << worker.Join();
     std::vector<std::thread> stops;
     std::vector<int> results(4, -1);
     for (int i = 0; i < 4; ++i) stops.emplace_back([&, i] { results[i] = fw->QVNF_StopOneWork(); });
@@ -269,7 +298,7 @@ TEST_F(FrameworkTest, ConcurrentStopsDuringOneWorkPassOneRequestOn) {
     EXPECT_EQ(std::vector<int>(4, 0), results);
     EXPECT_EQ(1u, record->StopFlag);
     platform.ReleaseWork();
-    worker.join();
+    worker.Join();
     EXPECT_EQ(0u, record->StopFlag);
   }
 }

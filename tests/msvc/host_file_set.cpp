@@ -220,7 +220,11 @@ void check_stop_from_another_thread(CreateFramework factory, BootModeCreateParam
     HANDLE thread = CreateThread(nullptr, 0, run_work, &work, 0, nullptr);
     if (!rt::check_true("a second thread", thread != nullptr))
         return;
-    rt::check_int("the work is running", platform->WaitForWork(20000), 1);
+    // A work whose call returns without it running is reported at once, not after the wait.
+    int running = 0;
+    for (int i = 0; i < 2000 && !running && WaitForSingleObject(thread, 0) != 0; ++i)
+        running = platform->WaitForWork(10);
+    rt::check_int("the work is running", running, 1);
     rt::check_int("stop during the work", SLOT_CALL("slot 3", call_slot<int>(fw, 3)), 0);
     rt::check_int("record StopFlag (20) after the stop request", record ? word_at(record, 20) : 0, 1);
     rt::check_int("a second stop during the same work", SLOT_CALL("slot 3", call_slot<int>(fw, 3)), 0);

@@ -16,11 +16,26 @@ TEST(XmlEntity, DefaultTableHoldsFiveReferencesInOrder) {
   }
 }
 
+namespace {
+
+struct DecodeCase {
+  const char16_t* text;
+  const char16_t* decoded;
+};
+
+// The table decodes the text alike into a new string and where it stands.
+void ExpectDecodes(const XMLEntityTable& table, const DecodeCase& c) {
+  SCOPED_TRACE(Narrow(c.text));
+  EXPECT_EQ(table.DecodeEntities(c.text), std::u16string(c.decoded));
+  std::u16string inPlace = c.text;
+  table.DecodeInPlace(inPlace);
+  EXPECT_EQ(inPlace, std::u16string(c.decoded));
+}
+
+}  // namespace
+
 TEST(XmlEntity, Decoding) {
-  struct Case {
-    const char16_t* text;
-    const char16_t* decoded;
-  } cases[] = {
+  const DecodeCase cases[] = {
       {u"a&amp;b", u"a&b"},
       {u"&amp;&quot;&apos;&lt;&gt;", u"&\"'<>"},
       {u"&amplt;", u"&amplt;"},       // "&amp" followed by another unit is no reference
@@ -31,12 +46,9 @@ TEST(XmlEntity, Decoding) {
       {u"& &;&&lt;", u"& &;&<"},
       {u"", u""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DefaultXMLEntityTable.DecodeEntities(c.text), std::u16string(c.decoded)) << Narrow(c.text);
-    EXPECT_EQ(DecodeEntitiesDefault(c.text), std::u16string(c.decoded));
-    std::u16string inPlace = c.text;
-    DefaultXMLEntityTable.DecodeInPlace(inPlace);
-    EXPECT_EQ(inPlace, std::u16string(c.decoded)) << Narrow(c.text);
+  for (const DecodeCase& c : cases) {
+    ExpectDecodes(DefaultXMLEntityTable, c);
+    EXPECT_EQ(DecodeEntitiesDefault(c.text), std::u16string(c.decoded)) << Narrow(c.text);
   }
   EXPECT_EQ(DefaultXMLEntityTable.DecodeEntities(nullptr), u"");
 }
@@ -86,10 +98,14 @@ TEST(XmlEntity, OwnTablesFollowTheirOrder) {
   // References that start with different units, decoded where they stand.
   const _tagXMLEntity mixed[] = {{u'$', u"&d;", 3}, {u'%', u"#p;", 3}, {u'\u00A7', u"\u00A7s;", 3}};
   XMLEntityTable mixedTable(mixed, 3);
-  std::u16string inPlace = u"a&d;b#p;c\u00A7s;d#p";
-  mixedTable.DecodeInPlace(inPlace);
-  EXPECT_EQ(inPlace, u"a$b%c\u00A7d#p");
-  EXPECT_EQ(mixedTable.DecodeEntities(u"&d;#p;"), u"$%");
+  const DecodeCase mixedCases[] = {
+      {u"a&d;b#p;c\u00A7s;d#p", u"a$b%c\u00A7d#p"},
+      {u"&d;#p;", u"$%"},
+      // The text's first reference starts with another unit than the first entry's reference.
+      {u"x#p;y&d;", u"x%y$"},
+      {u"\u00A7s;#p;&d;", u"\u00A7%$"},
+  };
+  for (const DecodeCase& c : mixedCases) ExpectDecodes(mixedTable, c);
   EXPECT_EQ(table.EncodeEntities(u"x\u00A9"), u"&ex;&copy;");
   EXPECT_EQ(table.DecodeEntities(u"&x;&ex;&copy;&amp;"), u"xx\u00A9&amp;");
   ASSERT_NE(table.EntityForChar(u'\u00A9'), nullptr);

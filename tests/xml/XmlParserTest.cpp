@@ -199,6 +199,9 @@ TEST(XmlParser, RecordedErrors) {
       {u"<a></  a", false, XML_ERR_NOT_CLOSED, 7, u"it must be closed with </a>", u"a"},
       {u"<a><b></c></b></a>", false, XML_ERR_MISMATCHED_CLOSE, 10, u"'<b> ... </c>' is not wel-formed.", u"a(b)"},
       {u"<A></a>", false, XML_ERR_MISMATCHED_CLOSE, 7, u"'<A> ... </a>' is not wel-formed.", u"A"},
+      // A close tag's name matches only in full: neither one may be a prefix of the other.
+      {u"<ab></a>", false, XML_ERR_MISMATCHED_CLOSE, 8, u"'<ab> ... </a>' is not wel-formed.", u"ab"},
+      {u"<a></ab>", false, XML_ERR_MISMATCHED_CLOSE, 8, u"'<a> ... </ab>' is not wel-formed.", u"a"},
       // A blank run read before the failure stays as the value.
       {u"<a>\n <b></c>", false, XML_ERR_MISMATCHED_CLOSE, 12, u"'<b> ... </c>' is not wel-formed.", u"a'\n '(b)"},
       {u"<a><b>text</a>", true, XML_ERR_NOT_CLOSED, 0, nullptr, nullptr},  // accepted, see below
