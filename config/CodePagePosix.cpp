@@ -1,7 +1,6 @@
-// The ANSI code page of the native build: Windows-1252, as on the machines the DLL is tested on.
+// The ANSI code page of the native build: Windows-1252, as on the machines the DLL is tested on;
+// and a file read as text of that code page.
 #include "FileSystem.h"
-
-#include <algorithm>
 
 namespace qvn::config::os {
 namespace {
@@ -14,14 +13,34 @@ const char16_t kCp1252High[32] = {
 
 }  // namespace
 
-std::u16string WidenAnsi(std::string_view bytes) {
-  const size_t length = std::min(bytes.size(), bytes.find('\0'));
-  std::u16string text(length, u'\0');
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    text[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+namespace {
+
+// WidenAnsi into `text`, in one pass over a buffer of the input's size.
+void WidenInto(std::string_view bytes, std::u16string& text) {
+  text.resize(bytes.size());
+  size_t end = 0;
+  for (; end < bytes.size(); ++end) {
+    unsigned char b = static_cast<unsigned char>(bytes[end]);
+    if (b == 0) break;
+    text[end] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
   }
+  text.resize(end);
+}
+
+}  // namespace
+
+std::u16string WidenAnsi(std::string_view bytes) {
+  std::u16string text;
+  WidenInto(bytes, text);
   return text;
+}
+
+// Reads through ReadFileBytes, whichever side serves it.
+bool ReadAnsiText(const std::u16string& path, TextBuffers& buffers) {
+  buffers.Text.clear();
+  if (!ReadFileBytes(path, buffers.Bytes)) return false;
+  WidenInto(buffers.Bytes, buffers.Text);
+  return true;
 }
 
 std::string NarrowAnsi(std::u16string_view text) {

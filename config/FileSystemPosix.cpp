@@ -108,15 +108,19 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
   std::unique_ptr<int, void (*)(int*)> guard(&fd, [](int* f) { close(*f); });
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  bytes.clear();
-  char chunk[65536];
+  // Read into a buffer of the file's size, growing it only if the file grew meanwhile.
+  bytes.resize(static_cast<size_t>(info.st_size) + 1);
+  size_t at = 0;
   for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (at == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t got = read(fd, &bytes[at], bytes.size() - at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
-    if (got == 0) return true;
-    bytes.append(chunk, static_cast<size_t>(got));
+    if (got == 0) break;
+    at += static_cast<size_t>(got);
   }
+  bytes.resize(at);
+  return true;
 }
 
 std::vector<DirectoryEntry> FindEntries(const std::u16string& given) {

@@ -43,7 +43,7 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
   bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
             static_cast<uint64_t>(size.QuadPart) < 0x7FFFFFFFull;
   if (ok) {
-    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD done = 0;
     size_t at = 0;
     while (ok && at < bytes.size()) {
@@ -55,14 +55,43 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
   return ok;
 }
 
+// WidenAnsi into `text`, through `wide`. Every code page gives at most one unit per byte, so one
+// call into a buffer of the input's size is enough; the size is asked for only if that fails.
+void WidenInto(std::string_view bytes, std::wstring& wide, std::u16string& text) {
+  text.clear();
+  if (bytes.empty()) return;
+  const int count = static_cast<int>(bytes.size());
+  if (wide.size() < bytes.size()) wide.resize(bytes.size());
+  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, &wide[0], static_cast<int>(wide.size()));
+  if (units <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, nullptr, 0);
+    if (units <= 0) return;
+    wide.resize(static_cast<size_t>(units));
+    units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, &wide[0], units);
+  }
+  if (units <= 0) return;
+  // Unit by unit into the text, which ends at the first zero.
+  text.resize(static_cast<size_t>(units));
+  size_t end = 0;
+  while (end < text.size() && wide[end] != L'\0') {
+    text[end] = static_cast<char16_t>(wide[end]);
+    ++end;
+  }
+  text.resize(end);
+}
+
 std::u16string WidenAnsi(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (units <= 0) return {};
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], units);
-  size_t end = wide.find(L'\0');
-  return FromWide(wide.data(), end == std::wstring::npos ? wide.size() : end);
+  std::wstring wide;
+  std::u16string text;
+  WidenInto(bytes, wide, text);
+  return text;
+}
+
+bool ReadAnsiText(const std::u16string& path, TextBuffers& buffers) {
+  buffers.Text.clear();
+  if (!ReadFileBytes(path, buffers.Bytes)) return false;
+  WidenInto(buffers.Bytes, buffers.Wide, buffers.Text);
+  return true;
 }
 
 std::string NarrowAnsi(std::u16string_view text) {

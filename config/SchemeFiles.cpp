@@ -87,36 +87,49 @@ void CXmlConfigParse::ReadSchemeFiles(const _tagXMLNode& root, const std::u16str
   record.FileCount = static_cast<int32_t>(files.size());
 }
 
+namespace {
+
+// Hands `visit` each token of `text` (which ends at its first zero unit, if any) cut at every
+// separator and trimmed by the wide space test, in order; empty tokens are left out.
+template <class Visit>
+void ForEachToken(std::u16string_view text, char16_t separator, Visit visit) {
+  text = text.substr(0, text.find(u'\0'));
+  size_t start = 0;
+  for (;;) {
+    const size_t cut = text.find(separator, start);
+    std::u16string_view token =
+        text.substr(start, cut == std::u16string_view::npos ? cut : cut - start);
+    while (!token.empty() && IsWideSpace(token.front())) token.remove_prefix(1);
+    while (!token.empty() && IsWideSpace(token.back())) token.remove_suffix(1);
+    if (!token.empty()) visit(token);
+    if (cut == std::u16string_view::npos) break;
+    start = cut + 1;
+  }
+}
+
+}  // namespace
+
 void CXmlConfigParse::ParseRadioTypes(FILE_INFO& record, std::u16string_view text) {
   static const struct {
     const char16_t* Name;
+    size_t Length;
     uint8_t Bit;
-  } kRadios[] = {{u"GSM", 1}, {u"TD", 2}, {u"WCDMA", 4}, {u"LTE", 8}};
+  } kRadios[] = {{u"GSM", 3, 1}, {u"TD", 2, 2}, {u"WCDMA", 5, 4}, {u"LTE", 3, 8}};
   record.CheckCali = 0;
-  std::vector<std::u16string> tokens;
-  SplitString(std::u16string(text).c_str(), tokens, u',');
-  for (const std::u16string& token : tokens) {
+  // The tokens are looked at where they stand: this runs for every file of every product.
+  ForEachToken(text, u',', [&record](std::u16string_view token) {
     for (const auto& radio : kRadios) {
-      if (CompareNoCase(token.c_str(), radio.Name) == 0) {
+      if (token.size() == radio.Length && CompareNoCaseN(token.data(), radio.Name, radio.Length) == 0) {
         record.CheckCali |= radio.Bit;
         break;
       }
     }
-  }
+  });
 }
 
 int32_t SplitString(const char16_t* text, std::vector<std::u16string>& tokens, char16_t separator) {
   tokens.clear();
   if (!text || !*text) return 0;
-  const std::u16string_view all(text);
-  size_t start = 0;
-  for (;;) {
-    const size_t cut = all.find(separator, start);
-    std::u16string token(all.substr(start, cut == std::u16string_view::npos ? cut : cut - start));
-    TrimWideSpaces(token);
-    if (!token.empty()) tokens.push_back(std::move(token));
-    if (cut == std::u16string_view::npos) break;
-    start = cut + 1;
-  }
+  ForEachToken(text, separator, [&tokens](std::u16string_view token) { tokens.emplace_back(token); });
   return static_cast<int32_t>(tokens.size());
 }

@@ -76,6 +76,17 @@ int32_t CXmlConfigParse::LoadConfig(const QVN_WCHAR* path, int32_t allInDirector
     PrintMessage("The file name must not be empty!");
     return 0;
   }
+  // Every file of the load is read into the same buffers, and the tree's free record blocks are
+  // kept from one file to the next; both go back when the load ends.
+  os::TextBuffers buffers;
+  loadBuffers_ = &buffers;
+  struct EndOfLoad {
+    os::TextBuffers*& buffers;
+    ~EndOfLoad() {
+      buffers = nullptr;
+      ReleaseKeptXmlRecordBlocks();
+    }
+  } endOfLoad{loadBuffers_};
   try {
     ConfigPath = FromHost(path);
     if (!allInDirectory) {
@@ -120,16 +131,15 @@ int32_t CXmlConfigParse::LoadConfigDirectory(const std::u16string& directory) {
 }
 
 bool CXmlConfigParse::OpenXmlFile(const std::u16string& path) {
-  std::string bytes;
-  if (!os::ReadFileBytes(path, bytes)) {
+  os::TextBuffers own;
+  os::TextBuffers& buffers = loadBuffers_ ? *loadBuffers_ : own;
+  if (!os::ReadAnsiText(path, buffers)) {
     PrintMessage("Unable to open xml config file");
     return false;
   }
-  const std::u16string text = os::WidenAnsi(bytes);
-  bytes = std::string();
   schemeIndex_.clear();
   schemeIndexRoot_ = nullptr;
-  const char16_t* end = Root.ParseElement(text.c_str(), &DefaultXMLParseContext);
+  const char16_t* end = Root.ParseElement(buffers.Text.c_str(), &DefaultXMLParseContext);
   return end && *end;
 }
 

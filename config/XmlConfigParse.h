@@ -8,6 +8,7 @@
 // products of the same name.
 #pragma once
 
+#include "FileSystem.h"
 #include "IXmlConfigParse.h"
 #include "XmlNode.h"
 
@@ -102,6 +103,10 @@ private:
   // is parsed again or emptied.
   std::unordered_map<std::u16string_view, const _tagXMLNode*> schemeIndex_;
   const _tagXMLNode* schemeIndexRoot_ = nullptr;
+
+  // The buffers that every file of the running LoadConfig is read into, so that each file reuses
+  // the storage of the one before; null outside a load (OpenXmlFile then uses buffers of its own).
+  qvn::config::os::TextBuffers* loadBuffers_ = nullptr;
 };
 
 // Cuts text at every separator, trims each token (wide space test) and keeps the tokens that are

@@ -144,21 +144,23 @@ std::u16string XMLEntityTable::DecodeEntities(const char16_t* text) const {
   return result;
 }
 
-void XMLEntityTable::DecodeInPlace(std::u16string& text) const {
-  // Stops at an embedded zero as the zero-terminated decoding does.
-  size_t length = text.size();
-  size_t i = 0;
-  if (m_oneRefStart) {
-    const char16_t start = m_oneRefStart;
-    while (i < length && text[i] != start && text[i]) ++i;
-  } else {
-    while (i < length && text[i] && !MayStartRef(text[i])) ++i;
-  }
-  if (i == length || !text[i]) {
-    text.resize(i);
-    return;
-  }
+template <class String>
+void XMLEntityTable::Decode(String& text) const {
+  // Stops at an embedded zero as the zero-terminated decoding does. The units between two places
+  // where a reference may start are moved as one run.
+  const size_t length = text.size();
+  if (length == 0) return;
   char16_t* s = &text[0];
+  const char16_t start = m_oneRefStart;
+  auto nextStart = [&](size_t i) {
+    if (start) {
+      while (i < length && s[i] != start && s[i]) ++i;
+    } else {
+      while (i < length && s[i] && !MayStartRef(s[i])) ++i;
+    }
+    return i;
+  };
+  size_t i = nextStart(0);
   size_t out = i;
   while (i < length && s[i]) {
     if (const _tagXMLEntity* e = EntityForRef(s + i)) {
@@ -167,9 +169,19 @@ void XMLEntityTable::DecodeInPlace(std::u16string& text) const {
     } else {
       s[out++] = s[i++];
     }
+    const size_t run = nextStart(i);
+    if (out != i) std::char_traits<char16_t>::move(s + out, s + i, run - i);
+    out += run - i;
+    i = run;
   }
   text.resize(out);
 }
+
+void XMLEntityTable::DecodeInPlace(std::u16string& text) const { Decode(text); }
+
+#if XML_RECORD_POOL
+void XMLEntityTable::DecodeInPlace(XMLString& text) const { Decode(text); }
+#endif
 
 std::u16string EncodeEntitiesDefault(const char16_t* text) { return DefaultXMLEntityTable.EncodeEntities(text); }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "XmlString.h"
+
 // One entry: the character and the reference text standing for it (at most 10 units, zero-ended).
 struct _tagXMLEntity {
   char16_t Char;
@@ -50,6 +52,9 @@ public:
   // Decodes `text` where it stands; the same result as DecodeEntities(text.c_str()) (the decoded
   // text is never longer), without an allocation. Used by the parser when it stores text.
   void DecodeInPlace(std::u16string& text) const;
+#if XML_RECORD_POOL
+  void DecodeInPlace(XMLString& text) const;
+#endif
 
   // Appends [first, last) encoded to `out`; the same text as EncodeEntities. Used by the writer.
   void AppendEncoded(const char16_t* first, const char16_t* last, std::u16string& out) const;
@@ -61,6 +66,8 @@ public:
   char16_t SharedRefStart() const { return m_oneRefStart; }
 
 private:
+  template <class String>
+  void Decode(String& text) const;
   bool MayStartRef(char16_t unit) const;
   bool MayHaveEntity(char16_t unit) const;
 

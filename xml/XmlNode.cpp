@@ -7,7 +7,7 @@
 namespace {
 
 // Exact comparison of a stored name with a caller's zero-terminated name of `length` units.
-inline bool SameName(const std::u16string& stored, const char16_t* name, size_t length) {
+inline bool SameName(const XMLString& stored, const char16_t* name, size_t length) {
   return stored.size() == length && std::char_traits<char16_t>::compare(stored.data(), name, length) == 0;
 }
 
@@ -17,34 +17,34 @@ inline size_t NameLength(const char16_t* name) {
 }
 
 // The comparison every name query makes with each entry: a null name fails it with E_FAIL.
-inline bool EntryNamed(const std::u16string& stored, const char16_t* name, size_t length) {
+inline bool EntryNamed(const XMLString& stored, const char16_t* name, size_t length) {
   if (!name) throw XMLNullNameError();
   return SameName(stored, name, length);
 }
 
 // First entry of `list` named `name`, or null.
-template <typename T>
-T* FirstNamed(const std::vector<T*>& list, const char16_t* name) {
+template <typename List>
+typename List::value_type FirstNamed(const List& list, const char16_t* name) {
   size_t length = NameLength(name);
-  for (T* entry : list) {
+  for (auto* entry : list) {
     if (entry && EntryNamed(entry->Name, name, length)) return entry;
   }
   return nullptr;
 }
 
 // Every entry of `list` named `name`, in order.
-template <typename T>
-std::vector<T*> AllNamed(const std::vector<T*>& list, const char16_t* name) {
-  std::vector<T*> found;
+template <typename List>
+List AllNamed(const List& list, const char16_t* name) {
+  List found;
   size_t length = NameLength(name);
-  for (T* entry : list) {
+  for (auto* entry : list) {
     if (entry && EntryNamed(entry->Name, name, length)) found.push_back(entry);
   }
   return found;
 }
 
-template <typename T>
-T* TakeOut(std::vector<T*>& list, T* entry) {
+template <typename List, typename T>
+T* TakeOut(List& list, T* entry) {
   auto it = std::find(list.begin(), list.end(), entry);
   if (entry == nullptr || it == list.end()) return nullptr;
   list.erase(it);
@@ -52,6 +52,11 @@ T* TakeOut(std::vector<T*>& list, T* entry) {
 }
 
 }  // namespace
+
+#if XML_RECORD_POOL
+static_assert(alignof(_tagXMLNode) <= XML_RECORD_ALIGN && alignof(_tagXMLAttribute) <= XML_RECORD_ALIGN,
+              "records fit the alignment of the blocks");
+#endif
 
 _tagXMLNode::~_tagXMLNode() { Clear(); }
 

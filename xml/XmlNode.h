@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "XmlPool.h"
+#include "XmlString.h"
+
 struct _tagXMLNode;
 struct _tagXMLAttribute;
 struct _tagXMLParseContext;
@@ -28,8 +31,15 @@ enum : int32_t {
   XML_NODE_DOCUMENT = 4,  // document: its children are the top-level nodes of a whole document
 };
 
-typedef std::vector<_tagXMLNode*> XMLNodeList;            // borrowed pointers (query results)
-typedef std::vector<_tagXMLAttribute*> XMLAttributeList;  // borrowed pointers (query results)
+// The lists of a node and the query results (borrowed pointers). With the record pool their small
+// buffers come from the same blocks as the records.
+#if XML_RECORD_POOL
+typedef std::vector<_tagXMLNode*, XMLRecordAllocator<_tagXMLNode*>> XMLNodeList;
+typedef std::vector<_tagXMLAttribute*, XMLRecordAllocator<_tagXMLAttribute*>> XMLAttributeList;
+#else
+typedef std::vector<_tagXMLNode*> XMLNodeList;
+typedef std::vector<_tagXMLAttribute*> XMLAttributeList;
+#endif
 
 // Thrown by a name query given a null name while it has an entry to compare.
 class XMLNullNameError : public std::exception {
@@ -39,9 +49,15 @@ public:
 };
 
 struct _tagXMLAttribute {
-  std::u16string Name;
-  std::u16string Value;
+  XMLString Name;
+  XMLString Value;
   _tagXMLNode* Owner = nullptr;  // the node whose Attributes holds it; not owning
+
+#if XML_RECORD_POOL
+  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
+  static void* operator new(size_t size) { return AllocateXmlRecord(size); }
+  static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#endif
 
   _tagXMLAttribute() = default;
   _tagXMLAttribute(const _tagXMLAttribute&) = delete;
@@ -52,8 +68,8 @@ struct _tagXMLAttribute {
 };
 
 struct _tagXMLNode {
-  std::u16string Name;          // element name, PI target, "#COMMENT" or "#CDATA"
-  std::u16string Value;         // element text; comment or CDATA body; empty otherwise
+  XMLString Name;               // element name, PI target, "#COMMENT" or "#CDATA"
+  XMLString Value;              // element text; comment or CDATA body; empty otherwise
   _tagXMLNode* Parent = nullptr;  // not owning; null for a root
   XMLNodeList Children;         // owning, in document order
   XMLAttributeList Attributes;  // owning, in document order
@@ -61,6 +77,12 @@ struct _tagXMLNode {
   _tagXMLNode* Document = nullptr;  // not owning; the document node of the tree, or null
 
   // ---- construction and destruction
+#if XML_RECORD_POOL
+  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
+  static void* operator new(size_t size) { return AllocateXmlRecord(size); }
+  static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#endif
+
   _tagXMLNode() = default;
   // Clear, then the lists and strings are released. Children are deleted through this destructor.
   virtual ~_tagXMLNode();

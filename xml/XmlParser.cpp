@@ -35,12 +35,28 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
+// Units that a string holds inside itself, without a buffer of its own (its capacity when empty).
+const size_t kInsideUnits = XMLString().capacity();
+
+// Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
+// target (once, by the string's shortest path; a new string moved in would copy it twice), a longer
+// one becomes a new string of exactly that size moved in, which wastes no room.
+inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
+  const size_t length = static_cast<size_t>(last - first);
+  if (length <= kInsideUnits) {
+    target.clear();
+    target.append(first, length);
+  } else {
+    target = XMLString(first, length);
+  }
+}
+
 std::u16string Range(const char16_t* first, const char16_t* last) {
   return std::u16string(first, static_cast<size_t>(last - first));
 }
 
 // Stores a text run or attribute value into `target` under the settings.
-void StoreText(const char16_t* first, const char16_t* last, std::u16string& target,
+void StoreText(const char16_t* first, const char16_t* last, XMLString& target,
                const _tagXMLParseContext& context) {
   // Most runs hold neither an escape nor a reference: one scan, then one copy.
   const bool decode = context.Decode && context.EntityTable;
@@ -50,7 +66,7 @@ void StoreText(const char16_t* first, const char16_t* last, std::u16string& targ
     const char16_t* p = first;
     while (p < last && *p && *p != refStart && (escape == 0 || *p != escape)) ++p;
     if (p == last) {
-      target.assign(first, static_cast<size_t>(last - first));
+      StoreRange(target, first, last);
       return;
     }
   }
@@ -117,10 +133,10 @@ struct TextScanner {
 
 // StoreText for a non-empty run found by TextScanner::Scan: a run without escapes is copied and,
 // when it holds a reference start, decoded where it stands.
-inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, std::u16string& target,
+inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
                          const _tagXMLParseContext& context) {
   if (first < last && !(seen & kUnitEscape)) {
-    target.assign(first, static_cast<size_t>(last - first));
+    StoreRange(target, first, last);
     if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
   } else {
     StoreText(first, last, target, context);
@@ -185,12 +201,13 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     }
     const char16_t* nameEnd = FindEither(p, u' ', u'=');
     if (*nameEnd == 0) {
-      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p, u"<" + node.Name + u"> attribute has error ");
+      RecordError(context, XML_ERR_BAD_ATTRIBUTE, p,
+                  u"<" + std::u16string(node.Name) + u"> attribute has error ");
       return nullptr;
     }
     if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
     _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
-    attribute->Name.assign(p, static_cast<size_t>(nameEnd - p));
+    StoreRange(attribute->Name, p, nameEnd);
     p = SkipSpaces(nameEnd);
     if (*p != u'=') continue;
     p = SkipSpaces(p + 1);
@@ -232,7 +249,7 @@ const char16_t* ParseSection(_tagXMLNode& node, const char16_t* position, _tagXM
   section->Name = name;
   // The end marker may overlap the opening ("<!-->"): the body is then empty.
   const char16_t* body = position + prefixLength;
-  if (end > body) section->Value.assign(body, static_cast<size_t>(end - body));
+  if (end > body) StoreRange(section->Value, body, end);
   holder->Children.push_back(section.get());
   section.release();
   return after;
@@ -278,7 +295,7 @@ struct ElementText {
 
   void Flush() {
     if (!pendingFirst) return;
-    node.Value.assign(pendingFirst, static_cast<size_t>(pendingLast - pendingFirst));
+    StoreRange(node.Value, pendingFirst, pendingLast);
     pendingFirst = nullptr;
   }
 
@@ -303,7 +320,7 @@ struct ElementText {
           blank = true;
         } else {
           pendingFirst = nullptr;
-          node.Value.assign(first, static_cast<size_t>(last - first));
+          StoreRange(node.Value, first, last);
           blank = false;
         }
         return last;
@@ -327,22 +344,27 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
   for (;;) {
     // An element that the text leaves open is accepted with what was parsed so far.
     if (*p == 0) return p;
-    std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
-    const char16_t* r = ParseElementAt(*child, p, run, depth + 1);
-    if (!child->Name.empty()) {
-      // Room for a few children at once: most elements that have any have several.
-      if (node.Children.capacity() == 0) node.Children.reserve(4);
-      node.Children.push_back(child.get());
-      child.release();
-    } else {
-      run.Return(std::move(child));
+    const char16_t* r = p;
+    // At a close tag a child would find nothing to parse: it is not made.
+    if (p[0] != u'<' || p[1] != u'/') {
+      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
+      r = ParseElementAt(*child, p, run, depth + 1);
+      if (!child->Name.empty()) {
+        // Room for a few children at once: most elements that have any have several.
+        if (node.Children.capacity() == 0) node.Children.reserve(4);
+        node.Children.push_back(child.get());
+        child.release();
+      } else {
+        run.Return(std::move(child));
+      }
+      if (!r) return nullptr;
     }
-    if (!r) return nullptr;
     if (r[0] == u'<' && r[1] == u'/') {
       const char16_t* closeName = SkipSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
       if (*closeEnd == 0) {
-        RecordError(context, XML_ERR_NOT_CLOSED, closeName, u"it must be closed with </" + node.Name + u">");
+        RecordError(context, XML_ERR_NOT_CLOSED, closeName,
+                    u"it must be closed with </" + std::u16string(node.Name) + u">");
         return nullptr;
       }
       size_t length = static_cast<size_t>(closeEnd - closeName);
@@ -355,7 +377,8 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
         continue;
       }
       RecordError(context, XML_ERR_MISMATCHED_CLOSE, closeEnd + 1,
-                  u"'<" + node.Name + u"> ... </" + Range(closeName, closeEnd) + u">' is not wel-formed.");
+                  u"'<" + std::u16string(node.Name) + u"> ... </" + Range(closeName, closeEnd) +
+                      u">' is not wel-formed.");
       return nullptr;
     }
     if (*r != u'<' && text.blank) {
@@ -407,7 +430,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
   // The unit at p is taken as the element's "<".
   const char16_t* nameStart = p + 1;
   const char16_t* nameEnd = ElementNameEnd(nameStart);
-  if (*nameEnd != 0 && nameEnd > nameStart) node.Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
+  if (*nameEnd != 0 && nameEnd > nameStart) StoreRange(node.Name, nameStart, nameEnd);
 
   p = ParseAttributeList(node, nameEnd, nullptr, context, run.Scanner());
   if (!p) return nullptr;
@@ -463,7 +486,7 @@ const char16_t* _tagXMLNode::ParsePI(const char16_t* position, _tagXMLParseConte
   const char16_t* nameStart = position + 2;
   const char16_t* nameEnd = nameStart;
   while (*nameEnd && *nameEnd != u' ' && *nameEnd != u'?' && *nameEnd != u'>') ++nameEnd;
-  pi->Name.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
+  StoreRange(pi->Name, nameStart, nameEnd);
   // An attribute error is recorded (when first) but does not fail the parse.
   _tagXMLParseContext scratch = PlainContext();
   ParseAttributeList(*pi, nameEnd, end, context ? *context : scratch);

@@ -69,8 +69,9 @@ void CopyUnescaped(char16_t* out, char16_t escape, const char16_t* first, const 
   out[n] = 0;
 }
 
-void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string& target, bool trim,
-                     char16_t escape) {
+template <class String>
+static void AssignRange(const char16_t* first, const char16_t* last, String& target, bool trim,
+                        char16_t escape) {
   if (!first || !last || last < first) return;
   if (trim) {
     while (first < last && IsWideSpace(*first)) ++first;
@@ -95,6 +96,18 @@ void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string
   target.resize(length);
   target.resize(head + CopyUnescapedUnits(&target[head], escape, plain, last));
 }
+
+void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string& target, bool trim,
+                     char16_t escape) {
+  AssignRange(first, last, target, trim, escape);
+}
+
+#if XML_RECORD_POOL
+void AssignTextRange(const char16_t* first, const char16_t* last, XMLString& target, bool trim,
+                     char16_t escape) {
+  AssignRange(first, last, target, trim, escape);
+}
+#endif
 
 const char16_t* FindCharEscaped(const char16_t* text, char16_t unit, char16_t escape) {
   if (!text) return nullptr;
@@ -217,7 +230,7 @@ bool IsBlankText(const char16_t* text) {
   return true;
 }
 
-bool IsBlankText(const std::u16string& text) {
+bool IsBlankText(std::u16string_view text) {
   for (char16_t c : text) {
     if (!IsWideSpace(c)) return false;
   }

@@ -9,6 +9,9 @@
 
 #include <stdint.h>
 #include <string>
+#include <string_view>
+
+#include "XmlString.h"
 
 // Narrow space test (C-locale isspace on one unit): 0x09-0x0D and 0x20 only; never above 0xFF.
 inline bool IsNarrowSpace(char16_t unit) {
@@ -39,6 +42,10 @@ void TrimWideSpaces(std::u16string& text);
 // leaves `target` unchanged.
 void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string& target, bool trim,
                      char16_t escape);
+#if XML_RECORD_POOL
+void AssignTextRange(const char16_t* first, const char16_t* last, XMLString& target, bool trim,
+                     char16_t escape);
+#endif
 
 // Number of units CopyUnescaped writes for [first, last) (stops early at a zero unit); 0 for a null
 // bound. A single escape is dropped, two in a row give one, an escape ending the range is dropped.
@@ -76,4 +83,4 @@ const char16_t* SkipSpaces(const char16_t* text);
 
 // True for a null or empty text and for a text made only of units passing the wide space test.
 bool IsBlankText(const char16_t* text);
-bool IsBlankText(const std::u16string& text);
+bool IsBlankText(std::u16string_view text);

@@ -5,7 +5,7 @@ _tagXMLWriteOptions DefaultXMLWriteOptions = {true, true, '"', &DefaultXMLEntity
 
 namespace {
 
-void AppendValue(const std::u16string& text, const _tagXMLWriteOptions& options, std::u16string& out) {
+void AppendValue(std::u16string_view text, const _tagXMLWriteOptions& options, std::u16string& out) {
   if (options.UseEntities && options.EntityTable) {
     options.EntityTable->AppendEncoded(text.data(), text.data() + text.size(), out);
   } else {
@@ -15,7 +15,7 @@ void AppendValue(const std::u16string& text, const _tagXMLWriteOptions& options,
 
 // A value in markup: encoded, then every backslash written twice, since a reader with the backslash
 // as escape character (DefaultXMLParseContext) drops a single one and keeps the unit after it.
-void AppendMarkupValue(const std::u16string& text, const _tagXMLWriteOptions& options, std::u16string& out) {
+void AppendMarkupValue(std::u16string_view text, const _tagXMLWriteOptions& options, std::u16string& out) {
   const size_t start = out.size();
   AppendValue(text, options, out);
   const size_t first = out.find(u'\\', start);

@@ -1,11 +1,11 @@
 // Loads a generated configuration directory in directory mode and prints the time per MB of the
-// whole load beside two baselines measured in the same run on the same files: reading and widening
-// the bytes alone, and that plus parsing each file into the document tree. The load runs at a
-// quarter, half and all of the products: a time per MB that stays flat as the input grows shows
-// that no step grows faster than the input.
+// whole load beside two figures measured in the same run on the same files: a fixed reference that
+// reads and widens the bytes with the bare system calls (not the reader's own code), and the
+// reader's own read, widen and parse of each file into the document tree. The load runs at each
+// of the product counts given: a time per MB that stays flat as the input doubles shows that no
+// step grows faster than the input. bench/compare.sh runs it for two revisions side by side.
 //
-// Usage: config_load_bench [products=2000] [files=20] [schemeFiles=30] [runs=7]
-#include "FileSystem.h"
+// Usage: config_load_bench [products=2000,4000] [files=20] [schemeFiles=30] [runs=5]
 #include "Text.h"
 #include "XmlConfigParse.h"
 
@@ -21,6 +21,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -73,13 +74,15 @@ std::string SchemeXml(int index, int schemeFiles) {
 // Writes the sibling files and the main file, each product with a scheme of its own; products are
 // spread evenly and the main file takes the remainder. Returns the main file's path in the
 // parser's form and fills the list of all files.
-std::u16string Generate(const std::string& dir, const Shape& shape, std::vector<std::u16string>& all) {
+std::u16string Generate(const std::string& dir, const Shape& shape, std::vector<std::u16string>& all,
+                        std::vector<std::string>& narrow) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const int per = shape.products / (shape.files + 1);
   int next = 0;
   std::u16string mainPath;
   all.clear();
+  narrow.clear();
   for (int file = 0; file <= shape.files; ++file) {
     const bool isMain = file == shape.files;
     const int count = isMain ? shape.products - next : per;
@@ -97,6 +100,7 @@ std::u16string Generate(const std::string& dir, const Shape& shape, std::vector<
     std::u16string own(path.begin(), path.end());
     std::replace(own.begin(), own.end(), u'/', u'\\');
     all.push_back(own);
+    narrow.push_back(path);
     if (isMain) mainPath = own;
   }
   return mainPath;
@@ -114,6 +118,39 @@ double MedianSeconds(int runs, Step step) {
   return times[times.size() / 2];
 }
 
+// The reference: each file read whole with the bare system calls and widened from the ANSI code
+// page in one call (natively: read(2) and a Latin-1 widen). Returns the units produced.
+size_t ReadAndWidenReference(const std::string& path) {
+#ifdef _WIN32
+  std::wstring wide(path.begin(), path.end());
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  LARGE_INTEGER size;
+  std::string bytes;
+  DWORD done = 0;
+  if (GetFileSizeEx(file, &size)) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    if (!ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr)) done = 0;
+  }
+  CloseHandle(file);
+  if (done == 0) return 0;
+  std::wstring text(done, L'\0');
+  return static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(done), &text[0],
+                                                 static_cast<int>(done)));
+#else
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::string bytes(static_cast<size_t>(std::filesystem::file_size(path)), '\0');
+  const ssize_t got = read(fd, &bytes[0], bytes.size());
+  close(fd);
+  if (got <= 0) return 0;
+  std::u16string text(static_cast<size_t>(got), u'\0');
+  for (ssize_t i = 0; i < got; ++i) text[i] = static_cast<unsigned char>(bytes[i]);
+  return text.size();
+#endif
+}
+
 std::string TempBase() {
 #ifdef _WIN32
   wchar_t base[MAX_PATH];
@@ -129,32 +166,32 @@ std::string TempBase() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int products = argc > 1 ? std::atoi(argv[1]) : 2000;
+  std::vector<int> counts;
+  for (const char* p = argc > 1 ? argv[1] : "2000,4000"; *p;) {
+    counts.push_back(std::atoi(p));
+    while (*p && *p != ',') ++p;
+    if (*p == ',') ++p;
+  }
   const int files = argc > 2 ? std::atoi(argv[2]) : 20;
   const int schemeFiles = argc > 3 ? std::atoi(argv[3]) : 30;
-  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   const std::string dir = TempBase();
   std::printf("directory load: %d sibling files + main, %d scheme files per product, median of %d runs\n",
               files, schemeFiles, runs);
-  std::printf("%9s %8s %14s %14s %14s %10s %10s\n", "products", "MB", "read+widen", "+parse",
-              "whole load", "load/base", "load/parse");
-  for (int quarter : {1, 2, 4}) {
-    const Shape shape{products * quarter / 4, files, schemeFiles};
+  std::printf("%9s %8s %14s %14s %14s %10s %10s\n", "products", "MB", "reference", "read+parse",
+              "whole load", "load/ref", "load/parse");
+  int status = 0;
+  for (int products : counts) {
+    const Shape shape{products, files, schemeFiles};
     std::vector<std::u16string> all;
-    const std::u16string mainPath = Generate(dir, shape, all);
+    std::vector<std::string> narrow;
+    const std::u16string mainPath = Generate(dir, shape, all, narrow);
     double megabytes = 0;
-    for (const std::u16string& path : all) {
-      std::string bytes;
-      qvn::config::os::ReadFileBytes(path, bytes);
-      megabytes += static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
-    }
+    for (const std::string& path : narrow)
+      megabytes += static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     size_t units = 0;
     const double base = MedianSeconds(runs, [&] {
-      for (const std::u16string& path : all) {
-        std::string bytes;
-        qvn::config::os::ReadFileBytes(path, bytes);
-        units += qvn::config::os::WidenAnsi(bytes).size();
-      }
+      for (const std::string& path : narrow) units += ReadAndWidenReference(path);
     });
     const double parse = MedianSeconds(runs, [&] {
       CXmlConfigParse parser;
@@ -165,12 +202,15 @@ int main(int argc, char** argv) {
       CXmlConfigParse parser;
       loaded = parser.LoadConfig(qvn::config::ToHost(mainPath).c_str(), 1);
     });
-    if (!loaded || units == 0) std::printf("load failed\n");
+    if (!loaded || units == 0) {
+      std::printf("load failed\n");
+      status = 1;
+    }
     std::printf("%9d %8.2f %11.1f ms %11.1f ms %11.1f ms %10.2f %10.2f\n", shape.products, megabytes,
                 1000 * base / megabytes, 1000 * parse / megabytes, 1000 * load / megabytes,
                 load / base, load / parse);
   }
   std::printf("(times are per MB of configuration text)\n");
   std::filesystem::remove_all(dir);
-  return 0;
+  return status;
 }

@@ -255,12 +255,16 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < count; ++i) missing.push_back(s.dir + L"\\missing" + std::to_wstring(i) + L".bin");
     std::vector<double> bare, loaded, pairing;
     for (int run = 0; run <= runs && status == 0; ++run) {
-      // Alternate the two ways within each run so that both see the same machine.
+      // Both ways in each run so that both see the same machine; which goes first alternates from
+      // run to run, so neither always finds the file cache as the other left it.
+      const bool bareFirst = run % 2 == 0;
+      double tLoad = -1, tPair = -1;
+      if (!bareFirst && f.fw) tLoad = f.Startup(s.images);
       double t0 = Now();
       const bool bareOk = LoadBare(s);
       const double tBare = Now() - t0;
-      const double tLoad = f.fw ? f.Startup(s.images) : -1;
-      const double tPair = f.fw ? f.Startup(missing) : -1;
+      if (bareFirst && f.fw) tLoad = f.Startup(s.images);
+      if (f.fw) tPair = f.Startup(missing);
       if (!bareOk || tLoad < 0 || tPair < 0) {
         fprintf(stderr, "a load failed (bare %d, start-up %.3f, pairing only %.3f)\n", bareOk, tLoad, tPair);
         status = 1;

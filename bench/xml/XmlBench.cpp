@@ -1,82 +1,56 @@
-// Parses one generated configuration-like document (about 10 MB) with ParseElement and with two
-// peer parsers in the same run, and prints our throughput as a ratio to each (medians of several
-// runs, interleaved). Not a test: the figures depend on the machine and its load.
+// Parses two inputs with ParseElement and with two peer parsers in the same run and prints our
+// throughput as a ratio to each (medians of several runs, interleaved): a generated
+// configuration-like document of about 10 MB, and a corpus of real XML files found on this machine
+// at run time. The headline is the parse together with freeing its result; the parse alone is
+// printed beside it, and so is the byte-scan floor of the same text (BenchDocument.h). Not a test:
+// the figures depend on the machine and its load.
 //
-// Usage: xml_bench [megabytes] [blocks] [only]   ("only" parses with ParseElement alone, for profiling)
+// Usage: xml_bench [megabytes=10] [blocks=5] [only] [corpus directories...]
+//   "only" parses the generated document with ParseElement alone (for profiling); "-" in its place
+//   keeps all parsers. The corpus is every *.xml file below the directories (default /usr and
+//   /etc) of at most 4 MB, up to 3,000 files, that all three parsers accept and in which
+//   ParseElement and pugixml count the same elements (so that both parse all of it).
 #include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include "BenchDocument.h"
 #include "XmlParser.h"
+
+using namespace xmlbench;
 
 namespace {
 
-// A configuration-like document: products with schemes of files, partitions and NV rules, nested
-// five to six deep, with attributes, entity references, comments and CRLF/tab indentation.
-std::string MakeDocument(size_t targetBytes) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- generated product configuration -->\r\n";
-  out += "<BMAConfig>\r\n";
-  unsigned seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7FFF;
-  };
-  char line[512];
-  for (int product = 0; out.size() < targetBytes; ++product) {
-    snprintf(line, sizeof line,
-             "\t<ProductList>\r\n\t\t<Product name=\"PAC_%04d\" alias=\"Board &amp; Module %d\" enable=\"1\">\r\n",
-             product, product);
-    out += line;
-    out += "\t\t\t<!-- schemes of this product: files are downloaded in this order -->\r\n";
-    snprintf(line, sizeof line, "\t\t\t<Scheme name=\"Scheme_%d\" type=\"nand\">\r\n", product);
-    out += line;
-    int files = 8 + static_cast<int>(next() % 8);
-    for (int f = 0; f < files; ++f) {
-      snprintf(line, sizeof line,
-               "\t\t\t\t<File>\r\n\t\t\t\t\t<ID>FILE_%02d</ID>\r\n\t\t\t\t\t<IDAlias>Image %d &lt;main&gt;</IDAlias>\r\n"
-               "\t\t\t\t\t<Type>CODE</Type>\r\n\t\t\t\t\t<Block id=\"blk%d\" base=\"0x%08X\" size=\"0x%X\"/>\r\n"
-               "\t\t\t\t\t<Flag>%u</Flag>\r\n\t\t\t\t\t<CheckFlag>1</CheckFlag>\r\n"
-               "\t\t\t\t\t<Description>&quot;partition %d&quot; of product %d</Description>\r\n\t\t\t\t</File>\r\n",
-               f, f, f, next() * 4096u, next() * 512u, next() % 3, f, product);
-      out += line;
-    }
-    out += "\t\t\t</Scheme>\r\n\t\t\t<Partitions>\r\n";
-    for (int p = 0; p < 6; ++p) {
-      snprintf(line, sizeof line, "\t\t\t\t<Partition id=\"part%d\" size=\"%u\" gap=\"0\"/>\r\n", p, next());
-      out += line;
-    }
-    out += "\t\t\t</Partitions>\r\n\t\t\t<NVBackup backup=\"1\">\r\n";
-    for (int n = 0; n < 3; ++n) {
-      snprintf(line, sizeof line,
-               "\t\t\t\t<NVItem name=\"Calibration %d\" backup=\"1\">\r\n\t\t\t\t\t<ID>0x%X</ID>\r\n"
-               "\t\t\t\t\t<BackupFlag use=\"1\">\r\n\t\t\t\t\t\t<NVFlag name=\"Continue\" check=\"0\"/>\r\n"
-               "\t\t\t\t\t</BackupFlag>\r\n\t\t\t\t</NVItem>\r\n",
-               n, next());
-      out += line;
-    }
-    out += "\t\t\t</NVBackup>\r\n\t\t</Product>\r\n\t</ProductList>\r\n";
+// The texts of one input: each file's bytes (what the peers parse) and its UTF-16 units (what
+// ParseElement parses, as the configuration reader widens each file first).
+struct Input {
+  const char* name;
+  std::vector<std::string> bytes;
+  std::vector<std::u16string> wide;
+  size_t totalBytes = 0;
+
+  explicit Input(const char* title) : name(title) {}
+
+  void Add(std::string text) {
+    totalBytes += text.size();
+    wide.push_back(WidenBytes(text));
+    bytes.push_back(std::move(text));
   }
-  out += "</BMAConfig>\r\n";
-  return out;
-}
+};
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+bool ParseTiny(const std::string& text) {
+  tinyxml2::XMLDocument doc;
+  return doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
 }
 
 size_t CountElements(const _tagXMLNode& node) {
@@ -91,12 +65,47 @@ size_t CountElements(const pugi::xml_node& node) {
   return n;
 }
 
-}  // namespace
+// True when ParseElement and pugixml both accept the text and find the same number of elements in
+// it, so that both do the same work on it; `print` shows the counts.
+bool SameElementCount(const std::string& bytes, const std::u16string& wide, bool print) {
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  _tagXMLNode root;
+  pugi::xml_document doc;
+  if (!root.ParseElement(wide.c_str(), &context) || !doc.load_buffer(bytes.data(), bytes.size())) return false;
+  const size_t ours = CountElements(root), theirs = CountElements(doc);
+  if (print) printf("elements: %zu (ParseElement), %zu (pugixml)\n", ours, theirs);
+  return ours == theirs;
+}
 
-// Each parser runs in blocks: one warm-up parse, then timed parses, each freeing its result before
-// the next, so that it works on memory its own previous parse left behind (the allocator's state
-// after another parser's tree would otherwise decide much of the figure). Blocks of the three
-// parsers alternate, so that the machine's changing load falls on all of them.
+// Real XML files below `roots`, kept when every parser accepts them.
+Input FindCorpus(const std::vector<std::string>& roots) {
+  Input corpus("corpus of real XML files");
+  namespace fs = std::filesystem;
+  for (const std::string& root : roots) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         it != end && corpus.bytes.size() < 3000; it.increment(error)) {
+      if (error) break;
+      const fs::path& path = it->path();
+      if (path.extension() != ".xml" || !it->is_regular_file(error)) continue;
+      const auto size = it->file_size(error);
+      if (error || size == 0 || size > (4u << 20)) continue;
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      std::string bytes = text.str();
+      if (bytes.size() != size || bytes.find('\0') != std::string::npos) continue;
+      if (!ParseTiny(bytes) || !SameElementCount(bytes, WidenBytes(bytes), false)) continue;
+      corpus.Add(std::move(bytes));
+    }
+  }
+  return corpus;
+}
+
+// Each parser runs in blocks: one warm-up pass over the input, then timed passes, each freeing
+// every result before the next parse, so that it works on memory its own previous parse left
+// behind (the allocator's state after another parser's trees would otherwise decide much of the
+// figure). Blocks of the parsers alternate, so that the machine's changing load falls on all.
 constexpr int kTimedPerBlock = 3;
 
 struct Times {
@@ -104,14 +113,17 @@ struct Times {
   std::vector<double> cycle;  // the parse and the freeing of its result
 };
 
+// One pass: `parse(i, parseSeconds)` parses text i, adds the time of the parse alone and frees.
 template <typename Parse>
-bool TimeBlock(Times& times, Parse parse) {
-  for (int i = 0; i <= kTimedPerBlock; ++i) {
+bool TimeBlock(Times& times, size_t count, Parse parse) {
+  for (int pass = 0; pass <= kTimedPerBlock; ++pass) {
     double parseSeconds = 0;
     auto start = std::chrono::steady_clock::now();
-    if (!parse(parseSeconds)) return false;
+    for (size_t i = 0; i < count; ++i) {
+      if (!parse(i, parseSeconds)) return false;
+    }
     double cycleSeconds = Seconds(start);
-    if (i) {
+    if (pass) {
       times.parse.push_back(parseSeconds);
       times.cycle.push_back(cycleSeconds);
     }
@@ -119,74 +131,99 @@ bool TimeBlock(Times& times, Parse parse) {
   return true;
 }
 
-int main(int argc, char** argv) {
-  const size_t megabytes = argc > 1 ? static_cast<size_t>(atoi(argv[1])) : 10;
-  const int blocks = argc > 2 ? atoi(argv[2]) : 5;
-  const bool only = argc > 3 && std::string(argv[3]) == "only";
-  // Freed memory stays with the process and large blocks come from the heap, so that the timed
-  // parses measure parsing rather than the kernel's first touch of fresh pages.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest value glibc accepts
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  const std::string document = MakeDocument(megabytes * 1000 * 1000);
-  // The configuration reader widens each file to UTF-16 before it parses it; so does this run.
-  const std::u16string wide(document.begin(), document.end());
-  printf("document: %zu bytes, %zu UTF-16 units, %d blocks of %d timed parses each\n", document.size(),
-         wide.size(), blocks, kTimedPerBlock);
+// Times the parse alone inside `parse`, the freeing after it outside.
+template <typename Doc, typename Load>
+bool TimedParse(double& seconds, Load load) {
+  std::unique_ptr<Doc> doc(new Doc);
+  auto start = std::chrono::steady_clock::now();
+  bool ok = load(*doc);
+  seconds += Seconds(start);
+  return ok;
+}
 
-  Times ours, pugi, tiny;
-  size_t oursElements = 0, pugiElements = 0;
-  auto parseOurs = [&](double& seconds) {
-    _tagXMLParseContext context = MakeDefaultXMLParseContext();
-    std::unique_ptr<_tagXMLNode> root(new _tagXMLNode);
-    auto start = std::chrono::steady_clock::now();
-    const char16_t* end = root->ParseElement(wide.c_str(), &context);
-    seconds = Seconds(start);
-    if (!end) fprintf(stderr, "ParseElement failed\n");
-    if (!oursElements) oursElements = CountElements(*root);
-    return end != nullptr;
+int Run(const Input& input, int blocks, bool only) {
+  const size_t count = input.bytes.size();
+  size_t units = 0;
+  for (const std::u16string& text : input.wide) units += text.size();
+  printf("\n%s: %zu files, %zu bytes, %zu UTF-16 units; %d blocks of %d timed passes each\n", input.name, count,
+         input.totalBytes, units, blocks, kTimedPerBlock);
+  if (count == 0) return 0;
+
+  Times ours, pugi, tiny, floor;
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  auto parseOurs = [&](size_t i, double& seconds) {
+    return TimedParse<_tagXMLNode>(seconds, [&](_tagXMLNode& root) {
+      return root.ParseElement(input.wide[i].c_str(), &context) != nullptr;
+    });
   };
-  auto parsePugi = [&](double& seconds) {
-    pugi::xml_document doc;
-    auto start = std::chrono::steady_clock::now();
-    pugi::xml_parse_result result = doc.load_buffer(document.data(), document.size());
-    seconds = Seconds(start);
-    if (!result) fprintf(stderr, "pugixml failed: %s\n", result.description());
-    if (!pugiElements) pugiElements = CountElements(doc);
-    return bool(result);
+  auto parsePugi = [&](size_t i, double& seconds) {
+    return TimedParse<pugi::xml_document>(seconds, [&](pugi::xml_document& doc) {
+      return bool(doc.load_buffer(input.bytes[i].data(), input.bytes[i].size()));
+    });
   };
-  auto parseTiny = [&](double& seconds) {
-    tinyxml2::XMLDocument doc;
+  auto parseTiny = [&](size_t i, double& seconds) {
+    return TimedParse<tinyxml2::XMLDocument>(seconds, [&](tinyxml2::XMLDocument& doc) {
+      return doc.Parse(input.bytes[i].data(), input.bytes[i].size()) == tinyxml2::XML_SUCCESS;
+    });
+  };
+  volatile size_t opens = 0;
+  auto scan = [&](size_t i, double& seconds) {
     auto start = std::chrono::steady_clock::now();
-    tinyxml2::XMLError result = doc.Parse(document.data(), document.size());
-    seconds = Seconds(start);
-    if (result != tinyxml2::XML_SUCCESS) fprintf(stderr, "tinyxml2 failed: %d\n", static_cast<int>(result));
-    return result == tinyxml2::XML_SUCCESS;
+    opens = opens + ScanFloor(input.wide[i]);
+    seconds += Seconds(start);
+    return true;
   };
   for (int block = 0; block < blocks; ++block) {
-    if (!TimeBlock(ours, parseOurs)) return 1;
+    if (!TimeBlock(ours, count, parseOurs)) {
+      fprintf(stderr, "ParseElement failed\n");
+      return 1;
+    }
     if (only) continue;
-    if (!TimeBlock(pugi, parsePugi) || !TimeBlock(tiny, parseTiny)) return 1;
+    if (!TimeBlock(pugi, count, parsePugi) || !TimeBlock(tiny, count, parseTiny)) {
+      fprintf(stderr, "a peer parser failed\n");
+      return 1;
+    }
+    TimeBlock(floor, count, scan);
   }
   if (only) {
-    printf("ParseElement: median %.1f ms\n", Median(ours.parse) * 1e3);
+    printf("ParseElement: median %.2f ms\n", Median(ours.parse) * 1e3);
     return 0;
   }
-  if (oursElements != pugiElements) {
-    fprintf(stderr, "element counts differ: %zu (ParseElement) vs %zu (pugixml)\n", oursElements, pugiElements);
-    return 1;
-  }
-  const double mb = document.size() / 1e6;
-  printf("elements: %zu\n", oursElements);
-  const char* kinds[] = {"parse", "parse and free"};
+  const double mb = input.totalBytes / 1e6;
+  const double f = Median(floor.parse);
+  printf("byte-scan floor: %.2f ms (median)\n", f * 1e3);
+  const char* kinds[] = {"parse and free (headline)", "parse alone"};
   for (int kind = 0; kind < 2; ++kind) {
-    auto pick = [kind](const Times& t) { return Median(kind ? t.cycle : t.parse); };
+    auto pick = [kind](const Times& t) { return Median(kind ? t.parse : t.cycle); };
     const double o = pick(ours), p = pick(pugi), t = pick(tiny);
     printf("%s:\n", kinds[kind]);
-    printf("  ParseElement: %8.1f MB/s (median %.1f ms)\n", mb / o, o * 1e3);
-    printf("  pugixml:      %8.1f MB/s (median %.1f ms)\n", mb / p, p * 1e3);
-    printf("  tinyxml2:     %8.1f MB/s (median %.1f ms)\n", mb / t, t * 1e3);
+    printf("  ParseElement: %8.1f MB/s (median %8.2f ms, %5.1fx the floor)\n", mb / o, o * 1e3, o / f);
+    printf("  pugixml:      %8.1f MB/s (median %8.2f ms, %5.1fx the floor)\n", mb / p, p * 1e3, p / f);
+    printf("  tinyxml2:     %8.1f MB/s (median %8.2f ms, %5.1fx the floor)\n", mb / t, t * 1e3, t / f);
     printf("  throughput ratio ParseElement/pugixml:  %.2f\n", p / o);
     printf("  throughput ratio ParseElement/tinyxml2: %.2f\n", t / o);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t megabytes = argc > 1 ? static_cast<size_t>(atoi(argv[1])) : 10;
+  const int blocks = argc > 2 ? atoi(argv[2]) : 5;
+  const bool only = argc > 3 && std::string(argv[3]) == "only";
+  std::vector<std::string> roots;
+  for (int i = 4; i < argc; ++i) roots.push_back(argv[i]);
+  if (roots.empty()) roots = {"/usr", "/etc"};
+  // Freed memory stays with the process and large blocks come from the heap, so that the timed
+  // parses measure parsing rather than the kernel's first touch of fresh pages.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest value glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+
+  Input generated("generated document");
+  generated.Add(MakeDocument(megabytes * 1000 * 1000));
+  if (!only && !SameElementCount(generated.bytes[0], generated.wide[0], true)) return 1;
+  int status = Run(generated, blocks, only);
+  if (status != 0 || only) return status;
+  return Run(FindCorpus(roots), blocks, false);
 }

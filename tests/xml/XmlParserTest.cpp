@@ -268,6 +268,28 @@ TEST(XmlParser, ParsingAgainReplacesAllButANonBlankValue) {
   EXPECT_EQ(Dump(blank.root), u"c'new'");
 }
 
+// A name or text is stored inside its string or in a buffer of its own, by its length: parsed
+// again, a node takes the new name and the new text (the old text being blank) whatever the
+// lengths of the old and the new ones.
+TEST(XmlParser, ParsingAgainStoresNamesAndTextsOfEveryLength) {
+  const std::u16string lengths[] = {u"a", u"abcdef", u"abcdefg", u"abcdefgh", u"abcdefghijklmnopqrst"};
+  const std::u16string blanks[] = {u" ", u"\t\t\t\t\t\t\t", u"\r\n\t\t\t\t\t\t\t\t\t"};
+  for (const std::u16string& oldName : lengths) {
+    for (const std::u16string& blank : blanks) {
+      for (const std::u16string& name : lengths) {
+        const std::u16string value = name + u"_v";
+        const std::u16string attribute = name + u"=\"" + value + u"\"";
+        SCOPED_TRACE(Narrow(oldName + u" -> " + name));
+        ParseRun run;
+        ASSERT_NE(run.Parse((u"<" + oldName + u" " + oldName + u"='1'>" + blank + u"</" + oldName + u">").c_str()),
+                  nullptr);
+        ASSERT_NE(run.Parse((u"<" + name + u" " + attribute + u">" + value + u"</" + name + u">").c_str()), nullptr);
+        EXPECT_EQ(Narrow(Dump(run.root)), Narrow(name + u"[" + name + u"=" + value + u"]'" + value + u"'"));
+      }
+    }
+  }
+}
+
 TEST(XmlParser, NullArguments) {
   _tagXMLParseContext context = MakeDefaultXMLParseContext();
   _tagXMLNode node;

@@ -1,0 +1,280 @@
+// The storage of the tree's records: each record is deleted on its own, on any thread, may
+// outlive its tree and the thread that made it, and a block is free once the last of its records
+// is freed (a bounded number of free blocks is kept for reuse, the rest go back to the heap); a
+// block that cannot be had fails like the allocation it replaces; and
+// builds under AddressSanitizer keep plain allocation, so it still sees a use after free.
+//
+// This program replaces the allocation functions to watch the blocks: the record pool takes each
+// block from the non-throwing operator new (XML_RECORD_BLOCK_BYTES) and gives it back through
+// operator delete. The replacement is left out of sanitizer builds, whose allocator ASan provides.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XmlParser.h"
+#include "XmlTestUtil.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+#if XML_RECORD_POOL && !defined(UNDER_ASAN)
+
+namespace {
+
+std::atomic<int> g_liveBlocks{0};
+std::atomic<bool> g_failBlocks{false};
+
+// Blocks are told apart from other memory by a mark in a word before them.
+constexpr size_t kMarkBytes = 16;
+constexpr uint32_t kBlockMark = 0x424C4B21;
+
+void* Allocate(size_t size) {
+  char* raw = static_cast<char*>(malloc(size + kMarkBytes));
+  if (!raw) return nullptr;
+  *reinterpret_cast<uint32_t*>(raw) = 0;
+  return raw + kMarkBytes;
+}
+
+void Free(void* p) {
+  if (!p) return;
+  char* raw = static_cast<char*>(p) - kMarkBytes;
+  if (*reinterpret_cast<uint32_t*>(raw) == kBlockMark) --g_liveBlocks;
+  free(raw);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (size == XML_RECORD_BLOCK_BYTES && g_failBlocks) return nullptr;
+  void* p = Allocate(size);
+  if (p && size == XML_RECORD_BLOCK_BYTES) {
+    *reinterpret_cast<uint32_t*>(static_cast<char*>(p) - kMarkBytes) = kBlockMark;
+    ++g_liveBlocks;
+  }
+  return p;
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
+void operator delete[](void* p, size_t) noexcept { Free(p); }
+
+#endif
+
+namespace {
+
+std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// A document of `products` elements, each with attributes, texts longer than a string keeps inside
+// itself, and children: a few hundred records per product.
+std::u16string Document(int products) {
+  std::u16string text = u"<Config>";
+  for (int i = 0; i < products; ++i) {
+    const std::u16string n = Widen(std::to_string(i));
+    text += u"<Product name=\"Product number " + n + u"\" enable=\"1\"><Comment>a comment of product " + n +
+            u"</Comment>";
+    for (int f = 0; f < 8; ++f) text += u"<File><ID>FILE_IDENTIFIER</ID><Type>CODE</Type></File>";
+    text += u"</Product>";
+  }
+  return text + u"</Config>\r\n";
+}
+
+// Parses `text` into a new tree on the calling thread.
+std::unique_ptr<_tagXMLNode> Parse(const std::u16string& text) {
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  std::unique_ptr<_tagXMLNode> root(new _tagXMLNode);
+  EXPECT_NE(root->ParseElement(text.c_str(), &context), nullptr);
+  return root;
+}
+
+// Parses on a thread of its own, which has ended when this returns.
+std::unique_ptr<_tagXMLNode> ParseOnThread(const std::u16string& text) {
+  std::unique_ptr<_tagXMLNode> root;
+  std::thread([&] { root = Parse(text); }).join();
+  return root;
+}
+
+}  // namespace
+
+TEST(XmlPool, TreesMadeOnOtherThreadsAreReadAndFreedHere) {
+  const std::u16string text = Document(200);
+  std::vector<std::unique_ptr<_tagXMLNode>> trees(4);
+  std::vector<std::thread> threads;
+  for (auto& tree : trees) threads.emplace_back([&] { tree = Parse(text); });
+  for (std::thread& thread : threads) thread.join();
+  const std::u16string expected = Dump(*Parse(text));
+  for (auto& tree : trees) {
+    ASSERT_EQ(tree->ChildCount(), 200);
+    EXPECT_EQ(Dump(*tree), expected);
+    tree.reset();
+  }
+}
+
+TEST(XmlPool, RecordsFreedOnOtherThreadsWhileThisOneParses) {
+  // Two threads free the records of trees parsed here, one by one and in a different order than
+  // they were made, while this thread goes on parsing into the same blocks.
+  const std::u16string text = Document(50);
+  std::vector<std::unique_ptr<_tagXMLNode>> first, second;
+  for (int i = 0; i < 8; ++i) {
+    first.push_back(Parse(text));
+    second.push_back(Parse(text));
+  }
+  auto freeEach = [](std::vector<std::unique_ptr<_tagXMLNode>>& trees) {
+    for (auto& tree : trees) {
+      while (tree->ChildCount() > 0) tree->DeleteChild(tree->ChildAt(tree->ChildCount() - 1));
+      while (!tree->Attributes.empty()) tree->DeleteAttribute(tree->AttributeAt(0));
+      tree.reset();
+    }
+  };
+  std::thread a(freeEach, std::ref(first));
+  std::thread b(freeEach, std::ref(second));
+  std::unique_ptr<_tagXMLNode> mine = Parse(text);
+  a.join();
+  b.join();
+  EXPECT_EQ(Dump(*mine), Dump(*Parse(text)));
+}
+
+TEST(XmlPool, RecordsOutliveTheirTreeAndItsThread) {
+  std::unique_ptr<_tagXMLNode> root = ParseOnThread(Document(100));
+  std::unique_ptr<_tagXMLNode> kept(root->UnlinkChild(root->ChildAt(42)));
+  const std::u16string expected = Dump(*kept);
+  ASSERT_EQ(expected.substr(0, 52), u"Product[name=Product number 42;enable=1](Comment'a c");
+  root.reset();
+  EXPECT_EQ(Dump(*kept), expected) << Narrow(Dump(*kept));
+  std::unique_ptr<_tagXMLAttribute> attribute(kept->UnlinkAttribute(kept->AttributeAt(0)));
+  kept.reset();
+  EXPECT_EQ(attribute->Name, u"name");
+  EXPECT_EQ(attribute->Value, u"Product number 42");
+  attribute->Value += u" and a longer text, which needs a buffer of its own";
+  EXPECT_EQ(attribute->Value, u"Product number 42 and a longer text, which needs a buffer of its own");
+}
+
+#if XML_RECORD_POOL && !defined(UNDER_ASAN)
+
+TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
+  const size_t before = XmlRecordBlocksInUse();
+  std::unique_ptr<_tagXMLNode> root = ParseOnThread(Document(300));
+  ASSERT_GT(XmlRecordBlocksInUse() - before, 2u) << "the tree spans several blocks";
+  // One product kept: the blocks that hold its records stay in use, every other block is freed.
+  std::unique_ptr<_tagXMLNode> kept(root->UnlinkChild(root->ChildAt(150)));
+  root.reset();
+  const size_t keeping = XmlRecordBlocksInUse() - before;
+  EXPECT_GE(keeping, 1u);
+  EXPECT_LE(keeping, 2u);
+  kept.reset();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before);
+}
+
+TEST(XmlPool, FewFreeBlocksAreKeptAndAllGoBackOnRelease) {
+  ReleaseKeptXmlRecordBlocks();
+  const int heapBefore = g_liveBlocks;
+  // A tree of more blocks than are kept: the rest go back to the heap as soon as they are free.
+  int products = 0;
+  std::unique_ptr<_tagXMLNode> root;
+  while (g_liveBlocks - heapBefore <= static_cast<int>(2 * XML_RECORD_BLOCKS_KEPT)) {
+    products += 500;
+    root = ParseOnThread(Document(products));
+  }
+  root.reset();
+  EXPECT_EQ(g_liveBlocks - heapBefore, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
+  // The kept blocks serve the next trees before the heap is asked again.
+  root = ParseOnThread(Document(100));
+  EXPECT_EQ(g_liveBlocks - heapBefore, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
+  root.reset();
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(g_liveBlocks, heapBefore);
+}
+
+#ifdef _WIN32
+struct HostThreadWork {
+  std::u16string text;
+  _tagXMLNode* root;
+};
+
+DWORD WINAPI ParseOnHostThread(void* argument) {
+  HostThreadWork& work = *static_cast<HostThreadWork*>(argument);
+  work.root = Parse(work.text).release();
+  return 0;
+}
+
+// A host calls the DLL from threads it starts itself, not through the thread library: their
+// blocks are retired when they end too.
+TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
+  const size_t before = XmlRecordBlocksInUse();
+  HostThreadWork work{Document(300), nullptr};
+  HANDLE thread = CreateThread(nullptr, 0, ParseOnHostThread, &work, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  ASSERT_NE(work.root, nullptr);
+  EXPECT_GT(XmlRecordBlocksInUse() - before, 2u);
+  delete work.root;
+  EXPECT_EQ(XmlRecordBlocksInUse(), before);
+}
+
+// A host that reads GetLastError after a call of its own finds its value: building and freeing
+// a tree leaves the thread's last error as it was.
+TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
+  SetLastError(0x1234);
+  std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
+  EXPECT_EQ(GetLastError(), 0x1234u);
+  root.reset();
+  EXPECT_EQ(GetLastError(), 0x1234u);
+}
+#endif
+
+TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
+  // On a new thread no block has room yet: the first record needs one.
+  ReleaseKeptXmlRecordBlocks();  // no free block is at hand either
+  std::thread([] {
+    g_failBlocks = true;
+    EXPECT_THROW(delete new _tagXMLNode, std::bad_alloc);
+    EXPECT_THROW(CreateAttribute(u"n", u"v"), std::bad_alloc);
+    _tagXMLNode root;
+    _tagXMLParseContext context = MakeDefaultXMLParseContext();
+    EXPECT_THROW(root.ParseElement(u"<a><b>text of b</b></a>", &context), std::bad_alloc);
+    EXPECT_EQ(root.ChildCount(), 0);
+    g_failBlocks = false;
+    EXPECT_NE(root.ParseElement(u"<a><b>text of b</b></a>", &context), nullptr);
+    EXPECT_EQ(Dump(root), u"a(b'text of b')");
+  }).join();
+}
+
+#endif
+
+#ifdef UNDER_ASAN
+
+// A pool would hand the freed record's memory on unpoisoned; plain allocation lets ASan see it.
+TEST(XmlPool, SanitizerSeesAUseAfterFreeOfARecord) {
+  EXPECT_DEATH(
+      {
+        _tagXMLNode* node = CreateNode(u"n", u"v");
+        volatile int32_t* type = &node->Type;
+        delete node;
+        static_cast<void>(*type);
+      },
+      "heap-use-after-free");
+}
+
+#endif
