@@ -10,18 +10,64 @@
 
 namespace {
 
-// The stop flag is read and written from two threads (a work and its stop), so every access goes
-// through interlocked operations on the record's own 32-bit word.
-volatile LONG* StopWord(BOOTMODEOBJ_T* record) {
-  static_assert(sizeof(LONG) == sizeof(record->StopFlag), "the stop flag is one 32-bit word");
-  return reinterpret_cast<volatile LONG*>(&record->StopFlag);
-}
+// Holds StopLock for one block.
+class CStopLock {
+ public:
+  explicit CStopLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+  ~CStopLock() { ReleaseSRWLockExclusive(lock_); }
+  CStopLock(const CStopLock&) = delete;
+  CStopLock& operator=(const CStopLock&) = delete;
+
+ private:
+  SRWLOCK* lock_;
+};
 
 }  // namespace
 
-bool CQVNFImp::StopFlagTestAndSet() { return InterlockedCompareExchange(StopWord(BootModeObj), 1, 0) == 0; }
+// Called with StopLock held: returns once no stop is calling the platform object any more.
+void CQVNFImp::WaitForStops() {
+  while (StopsInFlight != 0) SleepConditionVariableSRW(&StopsDone, &StopLock, INFINITE, 0);
+}
 
-void CQVNFImp::StopFlagStore(uint32_t value) { InterlockedExchange(StopWord(BootModeObj), static_cast<LONG>(value)); }
+void CQVNFImp::AttachBootModeObj(BOOTMODEOBJ_T* record) {
+  CStopLock lock(&StopLock);
+  BootModeObj = record;
+}
+
+void CQVNFImp::AttachPlatformObject(IBootModeObject* object) {
+  CStopLock lock(&StopLock);
+  BootModeObj->BootModeObject = object;
+  BootModeObj->StopFlag = 0;
+  BootModeObj->Created = 1;
+}
+
+void CQVNFImp::MarkRepeatedStartup() {
+  CStopLock lock(&StopLock);
+  BootModeObj->StopFlag = 1;
+  BootModeObj->Created = 0;
+}
+
+void CQVNFImp::BeginWorkStop() {
+  CStopLock lock(&StopLock);
+  WorkStop = WorkRunning;
+}
+
+// A work that reached StartWork clears the record's stop flag; one that ended before leaves it.
+void CQVNFImp::EndWorkStop(bool workReturned) {
+  CStopLock lock(&StopLock);
+  WaitForStops();  // a stop of this work never lands in the next one
+  WorkStop = NoWork;
+  if (workReturned) BootModeObj->StopFlag = 0;
+}
+
+// Takes the record away from the stops, once none is still calling its platform object.
+BOOTMODEOBJ_T* CQVNFImp::DetachBootModeObj() {
+  CStopLock lock(&StopLock);
+  BOOTMODEOBJ_T* record = BootModeObj;
+  BootModeObj = nullptr;
+  WaitForStops();
+  return record;
+}
 
 int CQVNFImp::QVNF_Startup(const wchar_t* product, const wchar_t* const* paths, uint32_t count) {
   CTrFuncScope scope(this, L"QVNF_Startup", nullptr);
@@ -72,24 +118,22 @@ int CQVNFImp::QVNF_Startup(const wchar_t* product, const wchar_t* const* paths, 
 int CQVNFImp::RegBootModeObj() {
   PrintW(TRACE_INFO, L"RegBootModeObj( )");
   if (BootModeObj && BootModeObj->BootModeObject) {
-    StopFlagStore(1);
-    BootModeObj->Created = 0;
+    MarkRepeatedStartup();
     return 1;
   }
   if (!BootModeObj) {
-    BootModeObj = static_cast<BOOTMODEOBJ_T*>(calloc(1, sizeof(BOOTMODEOBJ_T)));
-    if (!BootModeObj) {
+    BOOTMODEOBJ_T* record = static_cast<BOOTMODEOBJ_T*>(calloc(1, sizeof(BOOTMODEOBJ_T)));
+    if (!record) {
       PrintW(TRACE_ERROR, L"[DL3044]Create QVObject failed.");
       return 0;
     }
+    AttachBootModeObj(record);
   }
   // A record whose platform object could not be created earlier tries the creation again.
   IBootModeObject* object = nullptr;
   int result = CreateQVObject(&object, CreateParam);
   if (result != 0 && object) {
-    BootModeObj->BootModeObject = object;
-    StopFlagStore(0);
-    BootModeObj->Created = 1;
+    AttachPlatformObject(object);
     return 1;
   }
   PrintW(TRACE_ERROR, L"[DL3044]Create QVObject failed.");
@@ -132,6 +176,9 @@ int CQVNFImp::DoStartOneWork(uint32_t a, uint32_t b, uint32_t c) {
     return QVNF_E_INIT_FILES;
   }
 
+  // From here a stop is passed on: the platform object keeps a request that comes before
+  // StartWork has begun for that work, or forgets it, as it does.
+  BeginWorkStop();
   object->SetNandRepartitionFlag(NandRepartitionFlag);
   object->SetReadFlashBeforeRepartition(ReadFlashBeforeRepartition);
   object->SetProperty(0, L"PRODUCT", const_cast<wchar_t*>(ProductName.c_str()));
@@ -150,28 +197,55 @@ int CQVNFImp::DoStartOneWork(uint32_t a, uint32_t b, uint32_t c) {
   if (RecordCount <= 0xFFFFFFFFu / recordSize)
     copy = calloc(RecordCount ? RecordCount : 1, RecordCount ? recordSize : 1);
   if (!copy) {
+    EndWorkStop(false);
     PrintA(TRACE_ERROR, "Memory Overflow.");
     return QVNF_E_OUT_OF_MEMORY;
   }
   if (RecordCount) memcpy(copy, BootModeObj->FileInfoArray, RecordCount * recordSize);
 
   int result = object->StartWork(static_cast<QVFileInfo*>(copy), RecordCount, a, b, c);
+  EndWorkStop(true);
   if (result == 0) object->SetWaitTimeForNextChip(WaitTimeForNextChip);
   free(copy);
-  StopFlagStore(0);
   return result;
 }
 
+// Safe from any thread at any moment until QVNF_Release has freed the framework: the record and
+// the platform object stay alive while a stop uses them (clear-up waits for a stop's StopWork
+// call to return), and a stop waits for nothing else.
 int CQVNFImp::QVNF_StopOneWork() {
   CTrFuncScope scope(this, L"QVNF_StopOneWork", nullptr);
-  if (!BootModeObj) {
+  bool haveRecord = false;
+  IBootModeObject* platform = nullptr;  // the record's object
+  IBootModeObject* stop = nullptr;      // set when this call passes the work's stop on
+  {
+    CStopLock lock(&StopLock);
+    haveRecord = BootModeObj != nullptr;
+    platform = haveRecord ? BootModeObj->BootModeObject : nullptr;
+    if (platform) {
+      BootModeObj->StopFlag = 1;
+      // One stop per work, and only during a work: a stop with no work running reaches nothing
+      // that a later work could take for its own.
+      if (WorkStop == WorkRunning) {
+        WorkStop = WorkStopped;
+        stop = platform;
+        ++StopsInFlight;
+      }
+    }
+  }
+  if (!haveRecord) {
     PrintW(TRACE_ERROR, L"Invalid Pointer: BOOTMODEOBJ_T");
     return 1;
   }
-  IBootModeObject* object = PlatformObject(L"QVNF_StopOneWork");
-  if (!object) return 1;
-  // One stop request per work: only the call that turns the flag from 0 to 1 passes it on.
-  if (StopFlagTestAndSet()) object->StopWork();
+  if (!platform) {
+    NoPlatformObject(L"QVNF_StopOneWork");
+    return 1;
+  }
+  if (stop) {
+    stop->StopWork();
+    CStopLock lock(&StopLock);
+    if (--StopsInFlight == 0) WakeAllConditionVariable(&StopsDone);
+  }
   return 0;
 }
 
@@ -184,20 +258,21 @@ int CQVNFImp::QVNF_Clearup() {
 
 int CQVNFImp::UnregBootModeObj() {
   PrintW(TRACE_INFO, L"UnregBootModeObj()");
-  if (!BootModeObj) return 1;
-  if (BootModeObj->BootModeObject) {
-    BootModeObj->BootModeObject->StopWork();
-    ReleaseQVObject(BootModeObj->BootModeObject);
-    BootModeObj->BootModeObject = nullptr;
+  // From here a stop finds no record, so nothing touches what is freed below.
+  BOOTMODEOBJ_T* record = DetachBootModeObj();
+  if (!record) return 1;
+  if (record->BootModeObject) {
+    record->BootModeObject->StopWork();
+    ReleaseQVObject(record->BootModeObject);
+    record->BootModeObject = nullptr;
   }
-  if (BootModeObj->FileInfoArray) {
-    for (uint32_t i = 0; i < BootModeObj->FileInfoCount; ++i)
-      FreeQVFileInfo(&BootModeObj->FileInfoArray[i], i < FileInfoOwned.size() ? FileInfoOwned[i] : 0);
-    free(BootModeObj->FileInfoArray);
-    BootModeObj->FileInfoArray = nullptr;
-    BootModeObj->Ready = 0;
+  if (record->FileInfoArray) {
+    for (uint32_t i = 0; i < record->FileInfoCount; ++i)
+      FreeQVFileInfo(&record->FileInfoArray[i], i < FileInfoOwned.size() ? FileInfoOwned[i] : 0);
+    free(record->FileInfoArray);
+    record->FileInfoArray = nullptr;
+    record->Ready = 0;
   }
-  free(BootModeObj);
-  BootModeObj = nullptr;
+  free(record);
   return 1;
 }

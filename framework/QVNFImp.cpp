@@ -138,8 +138,12 @@ int CQVNFImp::QVNF_SubscribeObserver(IQVOprObserver* observer) {
 
 IBootModeObject* CQVNFImp::PlatformObject(const wchar_t* operation) {
   IBootModeObject* object = BootModeObj ? BootModeObj->BootModeObject : nullptr;
-  if (!object) PrintW(TRACE_ERROR, L"%s: Invalid Pointer: IBootModeObject", operation);
+  if (!object) NoPlatformObject(operation);
   return object;
+}
+
+void CQVNFImp::NoPlatformObject(const wchar_t* operation) {
+  PrintW(TRACE_ERROR, L"%s: Invalid Pointer: IBootModeObject", operation);
 }
 
 int CQVNFImp::QVNF_SetCommunicateChannelPtr(uintptr_t value) {

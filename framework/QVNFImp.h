@@ -1,6 +1,8 @@
 // The framework object handed to the host as IQVNFramework, traced through its CTr base.
 #pragma once
 
+#include <windows.h>
+
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -62,8 +64,27 @@ class CQVNFImp : public IQVNFramework, public CTr {
   // The platform object of the record, or NULL (with a failure line naming the operation) when
   // its creation failed: nothing may call into a missing object.
   IBootModeObject* PlatformObject(const wchar_t* operation);
-  bool StopFlagTestAndSet();
-  void StopFlagStore(uint32_t value);
+  void NoPlatformObject(const wchar_t* operation);
+  // The host thread's side of a stop from another thread: it publishes a new record or platform
+  // object, opens and closes the work's span, and takes the record away before freeing it, each
+  // under StopLock and after the stops still calling the platform have returned.
+  void AttachBootModeObj(BOOTMODEOBJ_T* record);
+  void AttachPlatformObject(IBootModeObject* object);
+  void MarkRepeatedStartup();
+  void BeginWorkStop();
+  void EndWorkStop(bool workReturned);
+  BOOTMODEOBJ_T* DetachBootModeObj();
+  void WaitForStops();
+
+  // A stop comes from another thread at any moment. StopLock guards BootModeObj, the record's
+  // BootModeObject and StopFlag, WorkStop and StopsInFlight; it is held for a few instructions at a
+  // time and never across a call into the platform or the log, so a stop never waits for a work.
+  SRWLOCK StopLock = SRWLOCK_INIT;
+  CONDITION_VARIABLE StopsDone = CONDITION_VARIABLE_INIT;  // StopsInFlight fell to 0
+  uint32_t StopsInFlight = 0;  // stops calling IBootModeObject::StopWork outside the lock
+  // Where the work is: the first stop of each work's span (from before its settings are pushed
+  // until StartWork has returned) moves WorkRunning to WorkStopped and is the one passed on.
+  enum { NoWork, WorkRunning, WorkStopped } WorkStop = NoWork;
 
  public:
   // Fields, in order, with the defaults construction gives them.

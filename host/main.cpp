@@ -20,25 +20,45 @@ namespace {
 
 typedef int(QVN_CDECL* CreateQVNFrameworkFn)(IQVNFramework** out, BootModeCreateParam* param);
 
-// The work in progress, shared with the Ctrl+C handler and the --stop-after timer.
+// The framework and where the download stands, shared with the Ctrl+C handler and the
+// --stop-after timer.
+enum class Phase { BeforeWork, Working, AfterWork };
 struct WorkState {
   CRITICAL_SECTION lock;
-  IQVNFramework* framework = nullptr;  // set while a work runs
+  IQVNFramework* framework = nullptr;  // from its creation until just before its release
+  Phase phase = Phase::BeforeWork;
   bool stopRequested = false;
 };
 WorkState g_work;
 
-// Asks the running work to stop; before a work starts it only marks the request.
+// Asks the framework to stop, whenever it comes: QVNF_StopOneWork is safe at any moment while the
+// framework exists and waits for no work. A running work ends; before the work, the request also
+// keeps the download from starting.
 void RequestStop(const wchar_t* why) {
   EnterCriticalSection(&g_work.lock);
   g_work.stopRequested = true;
-  if (g_work.framework) {
-    Say(L"%s: stopping the work", why);
-    g_work.framework->QVNF_StopOneWork();
-  } else {
-    Say(L"%s: no work is running; the download will not start", why);
+  switch (g_work.phase) {
+    case Phase::BeforeWork: Say(L"%s: no work is running; the download will not start", why); break;
+    case Phase::Working: Say(L"%s: stopping the work", why); break;
+    case Phase::AfterWork: Say(L"%s: the work has ended", why); break;
   }
+  if (g_work.framework) Say(L"%s: QVNF_StopOneWork returned %d", why, g_work.framework->QVNF_StopOneWork());
   LeaveCriticalSection(&g_work.lock);
+}
+
+void ShareFramework(IQVNFramework* framework) {
+  EnterCriticalSection(&g_work.lock);
+  g_work.framework = framework;
+  LeaveCriticalSection(&g_work.lock);
+}
+
+// Moves the download to its next phase; true when a stop was asked for before.
+bool EnterPhase(Phase phase) {
+  EnterCriticalSection(&g_work.lock);
+  const bool stopped = g_work.stopRequested;
+  if (phase != Phase::Working || !stopped) g_work.phase = phase;
+  LeaveCriticalSection(&g_work.lock);
+  return stopped;
 }
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -254,6 +274,7 @@ class Host {
 
 Host::~Host() {
   if (framework_) {
+    ShareFramework(nullptr);
     framework_->QVNF_Release();
     Say(L"framework released");
   }
@@ -379,6 +400,7 @@ int Host::Download() {
     return kExitLibrary;
   }
   Say(L"framework created");
+  ShareFramework(framework_);
   framework_->QVNF_SubscribeObserver(&observer_);
 
   framework_->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(config_.c_str()));
@@ -423,20 +445,11 @@ int Host::Download() {
     if (timer) CloseHandle(timer);
   }
 
-  EnterCriticalSection(&g_work.lock);
-  bool stopped = g_work.stopRequested;
-  if (!stopped) g_work.framework = framework_;
-  LeaveCriticalSection(&g_work.lock);
-
   int exitCode = kExitStopped;
-  if (!stopped) {
+  if (!EnterPhase(Phase::Working)) {
     Say(L"work started (%u, %u, %u)", o_.work[0], o_.work[1], o_.work[2]);
     result = framework_->QVNF_StartOneWork(o_.work[0], o_.work[1], o_.work[2]);
-    EnterCriticalSection(&g_work.lock);
-    g_work.framework = nullptr;
-    stopped = g_work.stopRequested;
-    LeaveCriticalSection(&g_work.lock);
-    if (stopped) {
+    if (EnterPhase(Phase::AfterWork)) {
       Say(L"work stopped on request: %s", WorkResultText(result).c_str());
     } else if (result != 0) {
       Fail(L"work failed: %s", WorkResultText(result).c_str());

@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "IKtLog.h"
@@ -40,6 +41,24 @@ void CopyText(QVN_WCHAR* out, const QVN_WCHAR* text) {
   if (text) lstrcpynW(out, text, QVP_TEXT_UNITS);
 }
 
+// A platform that is slow at one call (QVP_SIM_HOLD=<call>:<ms>, with the call CreateQVObject,
+// SubscribeObserver or ReleaseQVObject), so that a host can be interrupted there: the hold is
+// reported through the host's log, then waited out.
+void HoldAt(const wchar_t* call, IKtLog* log) {
+  wchar_t text[64] = {};
+  DWORD units = GetEnvironmentVariableW(L"QVP_SIM_HOLD", text, 64);
+  const size_t length = wcslen(call);
+  if (units == 0 || units >= 64 || wcsncmp(text, call, length) != 0 || text[length] != L':') return;
+  const DWORD ms = static_cast<DWORD>(wcstoul(text + length + 1, nullptr, 10));
+  if (log) {
+    wchar_t line[128];
+    _snwprintf(line, 127, L"%s held for %lu ms", call, ms);
+    line[127] = 0;
+    log->LogTextW(TRACE_INFO, line, kTag);
+  }
+  Sleep(ms);
+}
+
 // Runs the body of an export or a slot: an exception (no memory for a call record) never leaves the
 // library; the call gives `failure` instead.
 template <typename R, typename F>
@@ -65,7 +84,6 @@ class CScript : public IQVPlatformScript {
  public:
   CScript() {
     InitializeCriticalSection(&lock_);
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     releaseEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     workEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Defaults();
@@ -155,12 +173,12 @@ class CScript : public IQVPlatformScript {
   }
   void ReleaseWork() override { SetEvent(releaseEvent_); }
   void BeginWork() {
-    ResetEvent(stopEvent_);
     ResetEvent(releaseEvent_);
     SetEvent(workEvent_);
   }
   void EndWork() { ResetEvent(workEvent_); }
-  void Block() {
+  // Blocks a work as scripted: mode 1 until the object's stop event, mode 2 until ReleaseWork.
+  void Block(HANDLE stop) {
     int32_t on;
     uint32_t timeout;
     {
@@ -168,11 +186,8 @@ class CScript : public IQVPlatformScript {
       on = blocking_;
       timeout = blockTimeout_;
     }
-    if (on) WaitForSingleObject(on == 2 ? releaseEvent_ : stopEvent_, timeout);
+    if (on) WaitForSingleObject(on == 2 ? releaseEvent_ : stop, timeout);
   }
-  void Stop() { SetEvent(stopEvent_); }
-  // True when StopWork came within ms milliseconds.
-  bool WaitStop(DWORD ms) { return WaitForSingleObject(stopEvent_, ms) == WAIT_OBJECT_0; }
 
  private:
   void Defaults() {
@@ -188,7 +203,6 @@ class CScript : public IQVPlatformScript {
   }
 
   CRITICAL_SECTION lock_;
-  HANDLE stopEvent_;
   HANDLE releaseEvent_;
   HANDLE workEvent_;
   std::vector<QVP_CALL> calls_;
@@ -212,8 +226,14 @@ CScript& Script() {
 
 class CBootModeObject final : public IBootModeObject {
  public:
-  explicit CBootModeObject(IKtLog* log) : log_(log) {}
-  bool released = false;
+  explicit CBootModeObject(IKtLog* log) : log_(log), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~CBootModeObject() {
+    if (stop_) CloseHandle(stop_);
+  }
+  std::atomic<bool> released{false};
+  void Hold(const wchar_t* call) { HoldAt(call, log_); }
+  // Forgets a stop request that no work has taken.
+  void ForgetStop() { ResetEvent(stop_); }
 
   int Reserved0() override { return Reserved(); }
   int Reserved1() override { return Reserved(); }
@@ -239,18 +259,23 @@ class CBootModeObject final : public IBootModeObject {
 
   int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) override {
     int32_t result = Guarded(QVP_E_NO_MEMORY, [&] { return Work(records, count, a, b, c); });
+    ForgetStop();  // a stop belongs to one work
     Script().EndWork();
     return result;
   }
 
+  // Like a device told to stop: the running work ends, and a request that comes before a work has
+  // begun is kept for that work (the end of every work forgets it).
   void StopWork() override {
     Guarded([&] { Script().Add(Script().NewCall(QVP_STOP_WORK, this)); });
-    Script().Stop();
+    if (released) Report(TRACE_ERROR, L"StopWork on a released object");
+    SetEvent(stop_);
   }
 
   int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
   int GetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_GET_COMMUNICATE_CHANNEL_PTR, value); }
   int SubscribeObserver(IQVOprObserver* observer) override {
+    Hold(L"SubscribeObserver");
     return ValueCall(QVP_SUBSCRIBE_OBSERVER, reinterpret_cast<uintptr_t>(observer));
   }
 
@@ -296,7 +321,7 @@ class CBootModeObject final : public IBootModeObject {
     Script().BeginWork();
     int32_t result = Simulate(records, count);
     result = HoldDevice(result);
-    Script().Block();
+    Script().Block(stop_);
     if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
     Script().SetCallResult(index, result);
     return result;
@@ -310,7 +335,7 @@ class CBootModeObject final : public IBootModeObject {
     DWORD ms = units > 0 && units < 16 ? static_cast<DWORD>(wcstoul(text, nullptr, 10)) : 0;
     if (ms == 0) return result;
     Report(TRACE_INFO, L"device busy for up to %lu ms", ms);
-    if (!Script().WaitStop(ms)) return result;
+    if (WaitForSingleObject(stop_, ms) != WAIT_OBJECT_0) return result;
     Report(TRACE_INFO, L"work stopped by StopWork");
     return result == 0 ? QVP_E_STOPPED : result;
   }
@@ -392,6 +417,7 @@ class CBootModeObject final : public IBootModeObject {
   }
 
   IKtLog* log_;
+  HANDLE stop_;  // set by StopWork, reset at the end of each work
   const COMPARE_LIST* compareList_ = nullptr;  // the last "CompareSoftware" value before a work
 };
 
@@ -406,6 +432,7 @@ QVP_CALL CScript::NewCall(int32_t op, CBootModeObject* object) {
 }
 
 int32_t CScript::Create(BootModeCreateParam* param, IBootModeObject** out) {
+  HoldAt(L"CreateQVObject", param ? param->Log : nullptr);
   QVP_CALL call = NewCall(QVP_CREATE, nullptr);
   call.Value = reinterpret_cast<uintptr_t>(param);
   CBootModeObject* object = nullptr;
@@ -436,7 +463,10 @@ void CScript::Release(IBootModeObject* object) {
   QVP_CALL call = NewCall(QVP_RELEASE, known);
   call.Object = object;
   Add(call);
-  if (known) known->released = true;  // kept until Reset, so a late call is recorded, not a crash
+  if (known) {
+    known->released = true;  // kept until Reset, so a late call is recorded, not a crash
+    known->Hold(L"ReleaseQVObject");
+  }
 }
 
 uint32_t CScript::LiveObjects() {
@@ -457,11 +487,11 @@ void CScript::Reset() {
     return true;
   });
   objects_.erase(kept, objects_.end());
+  for (CBootModeObject* o : objects_) o->ForgetStop();
   calls_.clear();
   records_.clear();
   items_.clear();
   Defaults();
-  ResetEvent(stopEvent_);
   ResetEvent(workEvent_);
 }
 

@@ -63,8 +63,10 @@ class IQVPlatformScript {
   // The next `count` CreateQVObject calls fail: with result 0 (nullObject 0) or with result 1 and
   // no object (nullObject 1).
   virtual void FailCreate(uint32_t count, int32_t nullObject) = 0;
-  // StartWork blocks (at most timeoutMs, then returns): mode 1 until StopWork is called, mode 2
-  // until ReleaseWork is called (stops are only recorded); 0 does not block.
+  // StartWork blocks (at most timeoutMs, then returns): mode 1 until StopWork is called on its
+  // object (a StopWork that came before the work began counts: each object keeps a stop request
+  // until the end of its next work), mode 2 until ReleaseWork is called (stops are only
+  // recorded); 0 does not block.
   virtual void SetBlockingWork(int32_t mode, uint32_t timeoutMs) = 0;
   // Waits until a StartWork is running; 1 when one is, 0 after timeoutMs.
   virtual int32_t WaitForWork(uint32_t timeoutMs) = 0;

@@ -1,6 +1,7 @@
 // Parses arbitrary input into a node and, for what parses, writes it back, reads the written markup
-// again (it must give the same tree) and collects its text. The text is held in an array of
-// exactly its length plus the zero, so a scan past the zero lands in the sanitizer's red zone.
+// again (it must give the same tree), and checks the text and name queries against plain walks of
+// the tree. The text is held in an array of exactly its length plus the zero, so a scan past the
+// zero lands in the sanitizer's red zone.
 //
 // Input: the first byte picks the settings (bit 0 trim, bit 1 no decoding, bit 2 no escape,
 // bit 3 force close, bit 4 parse as a document, bit 5 no line breaks when writing, bit 6 the rest
@@ -10,6 +11,7 @@
 #include <string.h>
 
 #include <memory>
+#include <vector>
 
 #include "XmlParser.h"
 #include "XmlWriter.h"
@@ -19,6 +21,79 @@ namespace {
 void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
+
+// Plain walks of the tree, written from the rules of the queries, that the queries must agree with.
+std::u16string PlainText(const _tagXMLNode& node, const _tagXMLWriteOptions& options) {
+  std::u16string text;
+  switch (node.Type) {
+    case XML_NODE_PI:
+    case XML_NODE_COMMENT:
+      return text;
+    case XML_NODE_CDATA:
+      return node.Value;
+    case XML_NODE_DOCUMENT:
+      for (const _tagXMLNode* child : node.Children) text += PlainText(*child, options);
+      return text;
+    default:  // an element: its children's text with the default options, then its own
+      for (const _tagXMLNode* child : node.Children) text += PlainText(*child, DefaultXMLWriteOptions);
+      if (options.UseEntities && options.EntityTable)
+        text += options.EntityTable->EncodeEntities(node.Value.c_str());
+      else
+        text += node.Value;
+      return text;
+  }
+}
+
+const _tagXMLNode* PlainFindChild(const _tagXMLNode& node, const std::u16string& name) {
+  for (const _tagXMLNode* child : node.Children)
+    if (child->Name == name) return child;
+  return nullptr;
+}
+
+// Depth-first, pre-order, the node itself not tested.
+const _tagXMLNode* PlainFindDescendant(const _tagXMLNode& node, const std::u16string& name) {
+  for (const _tagXMLNode* child : node.Children) {
+    if (child->Name == name) return child;
+    if (const _tagXMLNode* found = PlainFindDescendant(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The first nodes of the tree in pre-order (the root first), at most `limit`.
+void FirstNodes(const _tagXMLNode& node, std::vector<const _tagXMLNode*>& out, size_t limit) {
+  if (out.size() >= limit) return;
+  out.push_back(&node);
+  for (const _tagXMLNode* child : node.Children) FirstNodes(*child, out, limit);
+}
+
+// CollectText, ChildText and FindDescendant on the first nodes of the tree, under several output
+// settings, against the plain walks; the names asked for are those of the tree and two others.
+void CheckQueries(const _tagXMLNode& root, const XMLEntityTable& otherTable) {
+  std::vector<const _tagXMLNode*> nodes;
+  FirstNodes(root, nodes, 32);
+  std::vector<std::u16string> names = {u"a", u"no such name"};
+  for (const _tagXMLNode* node : nodes)
+    if (names.size() < 10) names.push_back(node->Name);
+
+  _tagXMLWriteOptions settings[4] = {DefaultXMLWriteOptions, DefaultXMLWriteOptions, DefaultXMLWriteOptions,
+                                     DefaultXMLWriteOptions};
+  settings[1].UseEntities = false;
+  settings[2].EntityTable = nullptr;
+  settings[3].EntityTable = &otherTable;
+  for (const _tagXMLNode* node : nodes) {
+    for (const _tagXMLWriteOptions& options : settings) {
+      Check(node->CollectText(options) == PlainText(*node, options));
+      Check(options.TabDepth == 0);
+    }
+    for (const std::u16string& name : names) {
+      Check(node->FindDescendant(name.c_str()) == PlainFindDescendant(*node, name));
+      const _tagXMLNode* child = PlainFindChild(*node, name);
+      for (const _tagXMLWriteOptions& options : settings)
+        Check(node->ChildText(name.c_str(), options) == (child ? PlainText(*child, options) : std::u16string()));
+    }
+  }
+}
+
 
 // Same shape, names, values and attributes, in the same order.
 bool SameTree(const _tagXMLNode& a, const _tagXMLNode& b) {
@@ -85,14 +160,12 @@ void CheckRoundTrip(const _tagXMLNode& node, bool document) {
   }
 }
 
-void Exercise(const _tagXMLNode& node, bool flat) {
+void Exercise(const _tagXMLNode& node, bool flat, const XMLEntityTable& otherTable) {
   _tagXMLWriteOptions options = DefaultXMLWriteOptions;
   options.NewLine = !flat;
   std::u16string markup = node.WriteMarkup(options);
   Check(options.TabDepth == 0);
-  (void)node.CollectText(options);
-  (void)node.ChildText(u"a", options);
-  (void)node.FindDescendant(u"a");
+  CheckQueries(node, otherTable);
   _tagXMLNode copy;
   copy.AssignTree(node);
   Check(copy.WriteMarkup(options) == markup);
@@ -164,14 +237,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XMLDocumentNode document;
     const char16_t* end = document.LoadDocument(first, &context);
     Check(!end || (end >= first && end <= last));
-    if (end) Exercise(document, flat);
+    if (end) Exercise(document, flat, kMixedTable);
     if (end && roundTrip && Writable(document)) CheckRoundTrip(document, true);
   } else {
     _tagXMLParseContext settings = context;
     _tagXMLNode root;
     const char16_t* end = root.ParseElement(first, &context);
     Check(!end || (end >= first && end <= last));
-    if (end) Exercise(root, flat);
+    if (end) Exercise(root, flat, kMixedTable);
     if (end && roundTrip && Writable(root)) CheckRoundTrip(root, false);
     CompareWithGeneralPath(first, settings, root, end);
   }

@@ -103,8 +103,10 @@ TEST_F(FrameworkTest, RepeatedStartupReusesTheRecordAndKeepsTheFirstProduct) {
   ASSERT_FALSE(props.empty());
   EXPECT_EQ(std::wstring(L"PRODUCT"), props[0].Text);
   EXPECT_EQ(std::wstring(L"First"), props[0].ValueText);
+  // A stop between works shows in the record and reaches nothing a later work could take.
   EXPECT_EQ(0, fw->QVNF_StopOneWork());
-  EXPECT_EQ(1u, platform.Count(QVP_STOP_WORK));
+  EXPECT_EQ(0u, platform.Count(QVP_STOP_WORK));
+  EXPECT_EQ(1u, record->StopFlag);
 }
 
 TEST_F(FrameworkTest, StartupWithoutObserverRegistersAndFailsThenGoesOnOnceSubscribed) {

@@ -244,8 +244,21 @@ void check_stop_from_another_thread(CreateFramework factory, BootModeCreateParam
     rt::check_int("record StopFlag (20) after the work", record ? word_at(record, 20) : 1, 0);
     uint32_t before = platform->CallCount();
     rt::check_int("a stop after the work", fw->QVNF_StopOneWork(), 0);
-    rt::check_true("a stop after the work is passed on again",
+    rt::check_int("a stop after the work reaches no slot", platform->CallCount(), before);
+    rt::check_int("record StopFlag (20) after a stop between works", record ? word_at(record, 20) : 0, 1);
+
+    // The next work's first stop is passed on again.
+    thread = CreateThread(nullptr, 0, run_work, &work, 0, nullptr);
+    if (!rt::check_true("a second thread again", thread != nullptr))
+        return;
+    rt::check_int("the next work is running", platform->WaitForWork(20000), 1);
+    before = platform->CallCount();
+    rt::check_int("stop during the next work", fw->QVNF_StopOneWork(), 0);
+    rt::check_true("the next work's stop is passed on",
                    platform->GetCall(before, &call) && call.Op == QVP_STOP_WORK);
+    platform->ReleaseWork();
+    rt::check_int("the next work's thread ends", WaitForSingleObject(thread, 20000), 0);
+    CloseHandle(thread);
     platform->SetBlockingWork(0, 0);
     rt::check_int("release after the stop", fw->QVNF_Release(), 0);
     host_log.clear();

@@ -384,12 +384,11 @@ void check_one_download(IQVNFramework *fw, BootModeCreateParam *param)
     if (next_call("GetCommunicateChannelPtr reaches the platform", QVP_GET_COMMUNICATE_CHANNEL_PTR, &call))
         rt::check_hex("GetCommunicateChannelPtr value", static_cast<uint32_t>(call.Value), 0xCAFE0002u);
 
-    // A stop between works is passed on once.
+    // A stop between works shows in the record and reaches no platform slot.
     rt::check_int("QVNF_StopOneWork", SLOT_CALL("slot 3", fw->QVNF_StopOneWork()), 0);
     rt::check_int("QVNF_StopOneWork again", SLOT_CALL("slot 3", fw->QVNF_StopOneWork()), 0);
     host_log.clear();
-    next_call("the first stop calls StopWork", QVP_STOP_WORK, &call);
-    expect_no_more_calls("the second stop calls nothing");
+    expect_no_more_calls("a stop between works calls nothing");
     rt::check_int("record StopFlag after a stop", word_at(record, 20), 1);
 
     // Clear-up: StopWork, then ReleaseQVObject; no record is left.

@@ -156,9 +156,9 @@ int host_main()
     if (const MsvcPlatformCall *c = next("slot 11 GetCommunicateChannelPtr", 11))
         rt::check_hex("GetCommunicateChannelPtr value", static_cast<uint32_t>(c->args[0]), 0xAB02);
 
-    // A stop and a clear-up: StopWork, then StopWork and ReleaseQVObject with the object.
+    // A stop between works reaches no slot; a clear-up calls StopWork and ReleaseQVObject with the
+    // object.
     fw->QVNF_StopOneWork();
-    next("slot 8 StopWork", 8);
     fw->QVNF_Clearup();
     next("slot 8 StopWork before the release", 8);
     if (const MsvcPlatformCall *c = next("ReleaseQVObject", kCallRelease))
