@@ -10,8 +10,8 @@
 // host's log (IKtLog), the host's observer (IQVOprObserver) and the platform's boot-mode object on
 // that thread: start-up lines and OnFilePrepare on the thread of QVNF_Startup, the work's lines on
 // the thread of QVNF_StartOneWork, a stop's lines on the thread that stops. The operations are
-// called one at a time, except QVNF_StopOneWork, which another thread may call while
-// QVNF_StartOneWork runs; so the log must take lines from two threads at once.
+// called one at a time, except QVNF_StopOneWork, which another thread may call at any moment
+// until QVNF_Release; so the log must take lines from two threads at once.
 //
 // No C++ exception leaves the DLL: a call that runs out of memory ends with its failure result.
 #pragma once
@@ -136,13 +136,17 @@ class IQVNFramework {
   // to change during the work and is freed when it returns; the buffers and handles in it stay the
   // framework's, valid until QVNF_Clearup.
   virtual int QVNF_StartOneWork(uint32_t a, uint32_t b, uint32_t c) = 0;
-  // Asks a running work to stop, without waiting for it to end: the first call after a work has
-  // returned (or after the start-up that created the platform object) calls IBootModeObject::StopWork;
-  // later calls only write their lines until the running work returns. A stop while no work runs,
-  // and a start-up repeated without QVNF_Clearup, use up that one stop, so the next work's stop
-  // requests do not reach the platform. Call it from another thread while QVNF_StartOneWork runs,
-  // not while QVNF_Startup, QVNF_Clearup or QVNF_Release run.
-  // Returns 0; 1 when there is no boot-mode record or platform object.
+  // Asks a running work to stop, without waiting for it to end. Safe from any thread at any moment
+  // from CreateQVNFramework until QVNF_Release is called (during a start-up, a work or a clear-up
+  // too); never call it once QVNF_Release has been called, so a host lets its last stop return
+  // before it releases. During a work the first call calls IBootModeObject::StopWork once, on the
+  // calling thread; later calls in that work, and calls while no work runs, reach nothing that a
+  // later work depends on (the next work's first stop is passed on as well). It may wait a moment
+  // for a concurrent start-up or clear-up step, never for a work; a clear-up waits for a stop whose
+  // StopWork call is in progress.
+  // Returns 0 (the record's StopFlag is then 1); 1 with a level-1 line when there is no boot-mode
+  // record (before start-up, once clear-up has begun) or no platform object (its creation failed or
+  // is still under way).
   virtual int QVNF_StopOneWork() = 0;
   // *out = the framework's boot-mode record (BOOTMODEOBJ_T), for the host to read only; valid until
   // the next QVNF_Clearup or QVNF_Release. Returns 0; 1 with *out NULL when there is none. out must
