@@ -300,13 +300,16 @@ struct RawProduct {
 };
 
 // Reads the file as the loader reads it; nothing when it does not load or has no "ProductList".
-std::vector<RawProduct> RawProducts(const std::string& bytes)
+// `ownName` tells whether its root element names itself: a root written "<>" keeps the name of
+// the tree parsed before it, so in directory mode it reads as it does not alone.
+std::vector<RawProduct> RawProducts(const std::string& bytes, bool& ownName)
 {
     std::vector<RawProduct> out;
     const Text text = qvn::config::os::WidenAnsi(bytes);
     _tagXMLParseContext context = MakeDefaultXMLParseContext();
     _tagXMLNode root;
     const char16_t* end = root.ParseElement(text.c_str(), &context);
+    ownName = !root.Name.empty();
     if (!end || !*end)
         return out;
     const _tagXMLNode* list = root.FindChild(u"ProductList");
@@ -377,6 +380,7 @@ struct SingleLoad {
     CXmlConfigParse* parser = nullptr;
     int32_t result = 0;
     int32_t reached = 0;  // "Product" elements with a name that the load read (an early end stops it)
+    bool ownName = true;  // read alone as in the directory load (see RawProducts)
 };
 
 // Compares the directory load with the single-file loads of the files it read, in its order.
@@ -392,6 +396,8 @@ void CompareWithSingleFiles(CXmlConfigParse& directory, int32_t result, const st
         auto at = fileIndex.find(file);
         Require(at != fileIndex.end());  // only a file that the search keeps registers products
         const SingleLoad& from = files[at->second];
+        if (!from.ownName)
+            continue;  // its single-file load reads another tree
 
         // Its first "Product" of the name decided, and was enabled.
         const RawProduct* first = nullptr;
@@ -405,7 +411,7 @@ void CompareWithSingleFiles(CXmlConfigParse& directory, int32_t result, const st
 
         // No file read before it reached a "Product" of the name, which would have decided.
         for (size_t g = 0; g < at->second; ++g) {
-            if (files[g].result == 0)
+            if (files[g].result == 0 || !files[g].ownName)
                 continue;
             for (int32_t k = 0; k < files[g].reached && k < static_cast<int32_t>(files[g].raw.size()); ++k)
                 Require(files[g].raw[k].name != name);
@@ -515,7 +521,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const qvn_fuzz::MemoryEntry* entry = EntryAt(load.path);
         Require(entry != nullptr);
         if (!entry->Directory)
-            load.raw = RawProducts(entry->Bytes);
+            load.raw = RawProducts(entry->Bytes, load.ownName);
         load.parser = new CXmlConfigParse();
         load.result = load.parser->LoadConfig(load.path.c_str(), 0);
         load.reached = load.parser->GetProductCount();
