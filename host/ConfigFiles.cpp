@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "Console.h"
+#include "FileSystem.h"
 #include "XmlParser.h"
 
 namespace host {
@@ -23,24 +24,15 @@ bool IsSibling(const std::wstring& name, const std::wstring& mainName) {
 std::u16string ToU16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 std::wstring FromU16(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-// The file's text as the DLL reads it: the bytes widened from the ANSI code page, up to the first
-// zero. False with the system's error code when it cannot be read.
+// The file's text as the DLL reads it, through the configuration reader's own read and widening.
+// False with the system's error code when it cannot be read.
 bool ReadText(const std::wstring& path, std::u16string& text, DWORD& error) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  qvn::config::os::TextBuffers buffers;
+  if (!qvn::config::os::ReadAnsiText(ToU16(path), buffers)) {
     error = GetLastError();
     return false;
   }
-  std::string bytes;
-  char chunk[65536];
-  DWORD got = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-  CloseHandle(file);
-  const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring wide(units > 0 ? units : 0, L'\0');
-  if (units > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], units);
-  text = ToU16(wide.substr(0, wide.find(L'\0')));
+  text.swap(buffers.Text);
   return true;
 }
 
