@@ -110,16 +110,15 @@ void ForEachToken(std::u16string_view text, char16_t separator, Visit visit) {
 }  // namespace
 
 void CXmlConfigParse::ParseRadioTypes(FILE_INFO& record, std::u16string_view text) {
-  static const struct {
-    const char16_t* Name;
-    size_t Length;
+  static constexpr struct {
+    std::u16string_view Name;
     uint8_t Bit;
-  } kRadios[] = {{u"GSM", 3, 1}, {u"TD", 2, 2}, {u"WCDMA", 5, 4}, {u"LTE", 3, 8}};
+  } kRadios[] = {{u"GSM", 1}, {u"TD", 2}, {u"WCDMA", 4}, {u"LTE", 8}};
   record.CheckCali = 0;
   // The tokens are looked at where they stand: this runs for every file of every product.
   ForEachToken(text, u',', [&record](std::u16string_view token) {
     for (const auto& radio : kRadios) {
-      if (token.size() == radio.Length && CompareNoCaseN(token.data(), radio.Name, radio.Length) == 0) {
+      if (token.size() == radio.Name.size() && CompareNoCaseN(token.data(), radio.Name.data(), token.size()) == 0) {
         record.CheckCali |= radio.Bit;
         break;
       }
