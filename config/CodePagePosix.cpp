@@ -11,10 +11,6 @@ const char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-}  // namespace
-
-namespace {
-
 // WidenAnsi into `text`, in one pass over a buffer of the input's size.
 void WidenInto(std::string_view bytes, std::u16string& text) {
   text.resize(bytes.size());
