@@ -70,10 +70,10 @@ TEST(XmlEntity, EncodingAndRoundTrip) {
   }
 }
 
-TEST(XmlEntity, TheLongestReferencesAreEncodedWholeToTheEndOfTheResult) {
-  // A reference of ten units, the most an entry holds, for every unit of the text and for its
-  // last: the encoding is the longest the text can have, and it ends where the result's room
-  // ends (the sanitizer build sees any write past it).
+TEST(XmlEntity, TextsOfTheLongestReferencesEncodeWhole) {
+  // A reference of ten units, the most an entry holds, for every unit of the text or for its last
+  // unit: the longest encoding a text can have, up to the last reference written whole into the
+  // result's room (the sanitizer build sees any write past that room).
   const _tagXMLEntity longest[] = {{u'a', u"&abcdefgh;", 10}};
   XMLEntityTable table(longest, 1);
   auto times = [](const std::u16string& text, size_t n) {
