@@ -228,12 +228,14 @@ uint8_t* CXmlConfigParse::GetUfsSignature(int32_t* length) { return ArrayResult(
 uint8_t* CXmlConfigParse::GetBuildTime(int32_t* length) { return ArrayResult(BuildTime, length); }
 
 extern "C" int32_t QVN_CDECL CreateXmlConfigParse(IXmlConfigParse** out) {
+  // Without a place for the parser nothing is made: one made here would be lost.
+  if (!out) return 0;
   CXmlConfigParse* parser = nullptr;
   try {
     parser = new (std::nothrow) CXmlConfigParse();
   } catch (...) {
     parser = nullptr;
   }
-  if (out) *out = parser;
+  *out = parser;
   return parser ? 1 : 0;
 }

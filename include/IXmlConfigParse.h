@@ -61,6 +61,7 @@ protected:
 };
 
 // Creates a parser: stores it in *out and returns nonzero; on failure stores null and returns 0.
+// Without out (NULL) nothing is made and 0 is returned.
 extern "C" int32_t QVN_CDECL CreateXmlConfigParse(IXmlConfigParse** out);
 
 #endif

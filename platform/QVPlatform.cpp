@@ -340,6 +340,7 @@ class CBootModeObject final : public IBootModeObject {
     Script().BeginWork();
     int32_t result = Simulate(records, count);
     if (result != QVP_E_STOPPED) result = HoldDevice(result);
+    result = SimulatedResult(result);
     Script().Block(stop_);
     if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
     Script().SetCallResult(index, result);
@@ -357,6 +358,20 @@ class CBootModeObject final : public IBootModeObject {
     if (WaitForSingleObject(stop_, ms) != WAIT_OBJECT_0) return result;
     Report(TRACE_INFO, L"work stopped by StopWork");
     return result == 0 ? QVP_E_STOPPED : result;
+  }
+
+  // A device whose works fail with one result (QVP_SIM_RESULT=<n>, decimal or 0x-hexadecimal;
+  // environment), so that a host can be shown a failed work. Only a work that the device finished
+  // with 0 takes it: a stopped work and an unreadable image keep their own results.
+  int32_t SimulatedResult(int32_t result) {
+    wchar_t text[24] = {};
+    DWORD units = GetEnvironmentVariableW(L"QVP_SIM_RESULT", text, 24);
+    if (result != 0 || units == 0 || units >= 24) return result;
+    wchar_t* end = nullptr;
+    const long long value = wcstoll(text, &end, 0);
+    if (end == text || *end != L'\0') return result;
+    Report(TRACE_ERROR, L"work fails with result %d (QVP_SIM_RESULT)", static_cast<int32_t>(value));
+    return static_cast<int32_t>(value);
   }
 
   int Reserved() {

@@ -1,5 +1,5 @@
 // The queries: the name list's buffer rules, exact-name lookups, the process-wide text of
-// GetProductConfigFile and the answers of a fresh parser.
+// GetProductConfigFile and the answers of a fresh parser; the parser's creation and destruction.
 #include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +92,12 @@ TEST(QueryTest, FreshParserAnswersEmpty) {
   EXPECT_EQ(U(buffer, 4), std::u16string(4, u'\0'));
   parser->GetProductNameList(buffer, 0, &length);
   EXPECT_EQ(length, 0u);
+}
+
+// Without a place for the parser nothing is made: the sanitizer build reports a parser that was
+// made and lost.
+TEST(QueryTest, CreationWithoutAPlaceForTheParserMakesNoneAndFails) {
+  EXPECT_EQ(CreateXmlConfigParse(nullptr), 0);
 }
 
 // The slot after the interface's twelve destroys the object and, with bit 0 of its argument,

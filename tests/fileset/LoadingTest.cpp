@@ -463,6 +463,7 @@ TEST_F(FileSetTest, ARelativePathIsTestedAndOpenedBesideTheLibrary) {
       {"beside the library only", sub + L"\\d.bin", 33, L"", 0},
       {"under the current directory only", sub + L"\\b.bin", 0x777, libDir + sub + L"\\b.bin", ERROR_FILE_NOT_FOUND},
       {"nowhere", L"nowhere\\c.bin", 0x777, libDir + L"nowhere\\c.bin", ERROR_PATH_NOT_FOUND},
+      {"one leading slash dropped", L"/nofile.bin", 0x777, libDir + L"nofile.bin", ERROR_FILE_NOT_FOUND},
   };
   UseConfig({OneFile(L"R")});
   for (const Case& c : cases) {

@@ -70,6 +70,35 @@ TEST(XmlEntity, EncodingAndRoundTrip) {
   }
 }
 
+TEST(XmlEntity, TextsOfTheLongestReferencesEncodeWhole) {
+  // A reference of ten units, the most an entry holds, for every unit of the text or for its last
+  // unit: the longest encoding a text can have, up to the last reference written whole into the
+  // result's room (the sanitizer build sees any write past that room).
+  const _tagXMLEntity longest[] = {{u'a', u"&abcdefgh;", 10}};
+  XMLEntityTable table(longest, 1);
+  auto times = [](const std::u16string& text, size_t n) {
+    std::u16string out;
+    for (size_t i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const struct {
+    const XMLEntityTable& table;
+    std::u16string text, encoded;
+  } cases[] = {
+      {table, u"a", u"&abcdefgh;"},
+      {table, u"xya", u"xy&abcdefgh;"},
+      {table, times(u"a", 3), times(u"&abcdefgh;", 3)},
+      {table, times(u"a", 100), times(u"&abcdefgh;", 100)},
+      {table, times(u"x", 50) + u"a", times(u"x", 50) + u"&abcdefgh;"},
+      {DefaultXMLEntityTable, u"x'", u"x&apos;"},
+      {DefaultXMLEntityTable, times(u"\"'", 30), times(u"&quot;&apos;", 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    EXPECT_EQ(c.table.EncodeEntities(c.text.c_str()), c.encoded);
+  }
+}
+
 TEST(XmlEntity, IntoFormsStopAtCapacity) {
   // The capacity is tested before each unit of the text; a reference is written whole.
   char16_t out[32];
