@@ -239,16 +239,17 @@ bool CheckImageCount(const std::wstring& name, const _PRODUCT_INFO_T& product,
 bool IsOmit(const std::wstring& image) { return _wcsicmp(image.c_str(), L"OMIT") == 0; }
 bool LeftOut(const std::wstring& image) { return image == L"-" || IsOmit(image); }
 
-// The path the framework pairs each row with, from the paths as given: its own, or for "-" in a
-// group the path of the group's last row whose path is not "-" at that moment, rows borrowed
-// before included; OMIT counts as a path there, as the framework borrows it. "-" where nothing is
-// borrowed.
+// The path the framework pairs each row with, from the paths as given: its own, or for "-" (the
+// empty path) in a group the path of the group's last row whose path is not empty at that moment,
+// rows borrowed before included; OMIT counts as a path there, as the framework borrows it. "-"
+// where nothing is borrowed.
 std::vector<std::wstring> PairedPaths(const std::vector<const FILE_INFO*>& rows, const std::vector<std::wstring>& given) {
   std::vector<std::wstring> paths = given;
+  auto empty = [&paths](size_t i) { return paths[i].empty() || paths[i] == L"-"; };
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (paths[i] != L"-" || rows[i]->GroupPath == 0) continue;
+    if (!empty(i) || rows[i]->GroupPath == 0) continue;
     for (size_t j = 0; j < rows.size(); ++j) {
-      if (rows[j]->GroupPath == rows[i]->GroupPath && paths[j] != L"-") paths[i] = paths[j];
+      if (rows[j]->GroupPath == rows[i]->GroupPath && !empty(j)) paths[i] = paths[j];
     }
   }
   return paths;
