@@ -535,14 +535,13 @@ int Host::Download() {
   if (!EnterPhase(Phase::Working)) {
     Say(L"work started (%u, %u, %u)", o_.work[0], o_.work[1], o_.work[2]);
     result = framework_->QVNF_StartOneWork(o_.work[0], o_.work[1], o_.work[2]);
-    // A stop asked for during the work ended it only when the platform says so; a work that
-    // finished or failed anyway keeps its own result.
+    // A stop asked for during the work ended it only when the platform says so (the stand-in
+    // takes a stop before each image); a work that finished or failed anyway keeps its result.
     const bool stopAsked = EnterPhase(Phase::AfterWork);
     if (stopAsked && result == kStandInStopped) {
       Say(L"work stopped on request: %s", WorkResultText(result).c_str());
     } else {
-      if (stopAsked && result == 0) Say(L"the stop came after the platform had finished the work");
-      if (stopAsked && result != 0) Say(L"the work ended with its own result, not by the stop");
+      if (stopAsked) Say(L"the stop came after the platform had finished the work");
       if (result != 0) {
         Fail(L"work failed: %s", WorkResultText(result).c_str());
         exitCode = kExitWork;
