@@ -338,6 +338,22 @@ TEST_F(FrameworkTest, WorkAfterAFailedLoadingReadsNoArrayAndReportsIt) {
   EXPECT_EQ(Scope(L"QVNF_StartOneWork", {ErrorA(L"QVNF_StartOneWork: the file records are not loaded.")}), log.Take());
   EXPECT_EQ(0u, platform.Calls().size());
 
+  // A stop while such a work writes its first line is that work's, and reaches no platform either:
+  // a platform keeps a request for its next work.
+  log.onLine = [this](const LogLine& line) {
+    if (line.text == L"[ ENTER ] -> QVNF_StartOneWork( )") {
+      EXPECT_EQ(0, fw->QVNF_StopOneWork());
+    }
+  };
+  EXPECT_EQ(QVNF_E_INIT_FILES, fw->QVNF_StartOneWork(0, 0, 0));
+  log.onLine = nullptr;
+  EXPECT_EQ(Scope(L"QVNF_StartOneWork", {InfoW(L"[ ENTER ] -> QVNF_StopOneWork( )"), InfoW(L"[ LEAVE ] <- QVNF_StopOneWork( )"),
+                                          ErrorA(L"QVNF_StartOneWork: the file records are not loaded.")}),
+            log.Take());
+  EXPECT_EQ(0u, platform.Calls().size());
+  EXPECT_EQ(1u, record->StopFlag);
+
+
   ASSERT_EQ(0, fw->QVNF_Clearup());
   RemoveDirectoryW(image.c_str());
   DeleteFileW(config.c_str());
