@@ -201,6 +201,38 @@ TEST_P(StopAsWorkBegins, EndsThatWorkAtOnceAndNotTheNext) {
 INSTANTIATE_TEST_SUITE_P(Moments, StopAsWorkBegins, ::testing::Range(0, static_cast<int>(std::size(kMoments))),
                          [](const ::testing::TestParamInfo<int>& info) { return TestName(kMoments[info.param].name); });
 
+// A StopWork that returns late, its object stopping until then, ends its own work at once; the
+// next work, begun by the host as soon as the first has returned, runs until its own stop.
+TEST_F(FrameworkTest, ALateStopWorkEndsItsWorkAndNotTheNext) {
+  const uint32_t kLateMs = 300;
+  StartUp();
+  platform.BlockWork(10000);
+  platform.script()->SetStopWorkDelay(kLateMs);
+  int results[2] = {-1, -1};
+  std::thread worker([&] {
+    for (int& r : results) r = fw->QVNF_StartOneWork(0, 0, 0);
+  });
+  EXPECT_TRUE(platform.WaitForWork());
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());  // returns after kLateMs
+  platform.script()->SetStopWorkDelay(0);
+  bool second = false;  // the second work has called StartWork
+  for (int i = 0; i < 10000 && !second; ++i) {
+    second = platform.Count(QVP_START_WORK) >= 2;
+    if (!second) Sleep(1);
+  }
+  EXPECT_TRUE(second);
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());  // the second work's own stop
+  worker.join();
+  EXPECT_EQ(0, results[0]);
+  EXPECT_EQ(0, results[1]);
+  std::vector<int32_t> works;  // the starts and stops, in order
+  for (int32_t op : platform.Ops())
+    if (op == QVP_START_WORK || op == QVP_STOP_WORK) works.push_back(op);
+  EXPECT_EQ((std::vector<int32_t>{QVP_START_WORK, QVP_STOP_WORK, QVP_START_WORK, QVP_STOP_WORK}), works);
+  for (const std::wstring& text : log.Texts())
+    EXPECT_NE(L"work stopped: a StopWork is still running", text) << "the first work's stop landed in the second";
+}
+
 // Lets the stopping threads reach the framework only while it exists: the host thread closes the
 // gate before the framework is freed, and a closed gate waits for the stops already inside.
 class StopGate {
