@@ -163,6 +163,9 @@ int CQVNFImp::RegBootModeObj() {
     AttachPlatformObject(object);
     return 1;
   }
+  // A creation that failed yet handed out an object: it is given back unused, none of its slots
+  // called, so that it neither leaks nor takes part in a work.
+  if (object) ReleaseQVObject(object);
   PrintW(TRACE_ERROR, L"[DL3044]Create QVObject failed.");
   return 0;
 }

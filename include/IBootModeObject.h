@@ -65,7 +65,8 @@ class IBootModeObject {
 
 extern "C" {
 // Creates a boot-mode object into *out; nonzero on success (the framework also needs *out non-NULL).
-// param is the host's creation parameter.
+// param is the host's creation parameter. An object handed out with a result of 0 is given back
+// through ReleaseQVObject at once, none of its slots called.
 int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param);
 // Releases an object made by CreateQVObject; the object is not used afterwards. No result.
 void QVN_CDECL ReleaseQVObject(IBootModeObject* object);
