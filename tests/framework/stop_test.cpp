@@ -2,6 +2,7 @@
 // the host thread starts up, clears up and releases the framework.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -100,10 +101,13 @@ TEST_P(StopBeforeWork, TheFirstStopDuringTheWorkEndsIt) {
   EXPECT_EQ(0, result);
   EXPECT_EQ(1u, StopsAfterStartWork(platform.Calls()));
   EXPECT_EQ(0u, record->StopFlag);
+  // The stop writes its scope lines only. The work's last line may come between them: the work
+  // ends while the stop returns.
   std::vector<LogLine> lines = log.Take();
-  std::vector<LogLine> stopLines = Scope(L"QVNF_StopOneWork", {});
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(stopLines, std::vector<LogLine>(lines.begin(), lines.begin() + 2));
+  const LogLine workEnd = InfoW(L"[ LEAVE ] <- QVNF_StartOneWork( )");
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), workEnd));
+  lines.erase(std::remove(lines.begin(), lines.end(), workEnd), lines.end());
+  EXPECT_EQ(Scope(L"QVNF_StopOneWork", {}), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Preludes, StopBeforeWork, ::testing::Range(0, static_cast<int>(std::size(kPreludes))),
