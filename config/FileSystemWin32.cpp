@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace qvn::config::os {
 namespace {
 
@@ -55,42 +57,51 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
   return ok;
 }
 
-// WidenAnsi into `text`, through `wide`. Every code page gives at most one unit per byte, so one
-// call into a buffer of the input's size is enough; the size is asked for only if that fails.
-void WidenInto(std::string_view bytes, std::wstring& wide, std::u16string& text) {
-  text.clear();
-  if (bytes.empty()) return;
+namespace {
+
+// The system's widening of the bytes, before it becomes UTF-16 units. Every code page gives at
+// most one unit per byte, so one call into a buffer of the input's size is enough; the size is
+// asked for only if that fails. Empty when nothing widens.
+std::wstring WidenWide(std::string_view bytes) {
+  std::wstring wide;
+  if (bytes.empty()) return wide;
   const int count = static_cast<int>(bytes.size());
-  if (wide.size() < bytes.size()) wide.resize(bytes.size());
-  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, &wide[0], static_cast<int>(wide.size()));
+  wide.resize(bytes.size());
+  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, &wide[0], count);
   if (units <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
     units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, nullptr, 0);
-    if (units <= 0) return;
+    if (units <= 0) return std::wstring();
     wide.resize(static_cast<size_t>(units));
     units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, &wide[0], units);
   }
-  if (units <= 0) return;
-  // Unit by unit into the text, which ends at the first zero.
-  text.resize(static_cast<size_t>(units));
-  size_t end = 0;
-  while (end < text.size() && wide[end] != L'\0') {
-    text[end] = static_cast<char16_t>(wide[end]);
-    ++end;
-  }
-  text.resize(end);
+  wide.resize(units > 0 ? static_cast<size_t>(units) : 0);
+  return wide;
 }
 
+// The widening unit by unit into the text, which ends at the first zero.
+void AssignText(const std::wstring& wide, std::u16string& text) {
+  const size_t end = std::min(wide.find(L'\0'), wide.size());
+  // Made from the range in one allocation (an assign would copy through a temporary).
+  text = std::u16string(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+}  // namespace
+
 std::u16string WidenAnsi(std::string_view bytes) {
-  std::wstring wide;
   std::u16string text;
-  WidenInto(bytes, wide, text);
+  AssignText(WidenWide(bytes), text);
   return text;
 }
 
-bool ReadAnsiText(const std::u16string& path, TextBuffers& buffers) {
-  buffers.Text.clear();
-  if (!ReadFileBytes(path, buffers.Bytes)) return false;
-  WidenInto(buffers.Bytes, buffers.Wide, buffers.Text);
+bool ReadAnsiText(const std::u16string& path, std::u16string& text) {
+  text.clear();
+  std::wstring wide;
+  {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return false;
+    wide = WidenWide(bytes);
+  }  // the bytes go before the text is made
+  AssignText(wide, text);
   return true;
 }
 
