@@ -65,10 +65,9 @@ T* ArrayResult(std::vector<T>& array, int32_t* count) {
   return array.empty() ? nullptr : array.data();
 }
 
-}  // namespace
-
-namespace {
+// Parsers alive in the process.
 std::atomic<long> g_liveParsers{0};
+
 }  // namespace
 
 CXmlConfigParse::LiveParser::LiveParser() { g_liveParsers.fetch_add(1, std::memory_order_relaxed); }
