@@ -10,32 +10,19 @@
 # The other revision is checked out as a git worktree and built outside the source tree, under
 # $QVN_BENCH_DIR (default ${TMPDIR:-/tmp}/qvn-bench), with a Wine prefix of its own there.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/revision.sh"
 revision=${1:-main}
 rounds=${2:-5}
 products=${3:-2000,4000}
-work=${QVN_BENCH_DIR:-${TMPDIR:-/tmp}/qvn-bench}
-hash=$(git -C "$here" rev-parse --short "$revision^{commit}")
-mkdir -p "$work"
-
-other=$work/src-$hash
-if [ ! -d "$other" ]; then
-  git -C "$here" worktree prune
-  git -C "$here" worktree add --detach "$other" "$hash" >/dev/null
-fi
-
-cxx=i686-w64-mingw32-g++-posix
-flags=(-std=c++17 -O2 -DUNICODE -D_UNICODE -D__USE_MINGW_ANSI_STDIO=0 -DWIN32_LEAN_AND_MEAN -DNOMINMAX
-       -static -static-libgcc -static-libstdc++)
+hash=$(revision_hash "$revision")
+other=$(revision_tree "$hash")
 
 # build SIDE SOURCE_TREE: the two programs of one side into $work/SIDE.
 build() {
   local out=$work/$1 src=$2
   mkdir -p "$out"
-  local config=()
-  for file in "$src"/config/*.cpp; do
-    [ "$(basename "$file")" = FileSystemPosix.cpp ] || config+=("$file")
-  done
+  local config
+  mapfile -t config < <(config_sources "$src")
   "$cxx" "${flags[@]}" -I"$here/bench/xml" -I"$src/xml" "$here/bench/xml/XmlParseBench.cpp" \
          "$src"/xml/*.cpp -o "$out/xml_parse_bench.exe" &
   "$cxx" "${flags[@]}" -I"$src/include" -I"$src/xml" -I"$src/config" \
@@ -53,8 +40,7 @@ for side in "other-$hash" this; do
   }
 done
 
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
-[ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
+start_wine
 
 log=$work/compare.log
 : >"$log"

@@ -31,11 +31,12 @@ std::u16string WidenAnsi(std::string_view bytes) {
   return text;
 }
 
-// Reads through ReadFileBytes, whichever side serves it.
-bool ReadAnsiText(const std::u16string& path, TextBuffers& buffers) {
-  buffers.Text.clear();
-  if (!ReadFileBytes(path, buffers.Bytes)) return false;
-  WidenInto(buffers.Bytes, buffers.Text);
+// Reads through ReadFileBytes, whichever side serves it; the bytes go when it returns.
+bool ReadAnsiText(const std::u16string& path, std::u16string& text) {
+  text.clear();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return false;
+  WidenInto(bytes, text);
   return true;
 }
 

@@ -18,18 +18,10 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes);
 // Bytes of the system's ANSI code page as UTF-16, cut at the first zero unit.
 std::u16string WidenAnsi(std::string_view bytes);
 
-// Buffers for reading text files, kept by the caller across the files of one load so that each
-// file reuses the storage of the one before.
-struct TextBuffers {
-  std::string Bytes;    // the file's bytes
-  std::wstring Wide;    // the system's widening, before it becomes UTF-16 units (Win32 side)
-  std::u16string Text;  // the file's text
-};
-
-// ReadFileBytes into buffers.Bytes, then WidenAnsi of them into buffers.Text, in one call of the
-// system's widening into a buffer of the file's size. False (buffers.Text empty) when the file
-// cannot be read.
-bool ReadAnsiText(const std::u16string& path, TextBuffers& buffers);
+// The file's text: ReadFileBytes, then WidenAnsi of the bytes. The bytes and any buffer of the
+// widening are freed before it returns, so the text is the only copy of the file left. False (text
+// empty) when the file cannot be read.
+bool ReadAnsiText(const std::u16string& path, std::u16string& text);
 
 // UTF-16 as bytes of the calling thread's ANSI code page.
 std::string NarrowAnsi(std::u16string_view text);

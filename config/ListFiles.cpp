@@ -71,6 +71,7 @@ int32_t ReadList(CXmlConfigParse& parser, const QVN_WCHAR* path, const char16_t*
 int32_t CXmlConfigParse::LoadPreloadList(const QVN_WCHAR* path, PRELOAD_INFO* entries, int32_t max,
                                          int32_t* count)
 {
+    EndOfLoad endOfLoad;
     try {
         return ReadList(*this, path, u"countryid", entries, max, count);
     } catch (...) {
@@ -81,6 +82,7 @@ int32_t CXmlConfigParse::LoadPreloadList(const QVN_WCHAR* path, PRELOAD_INFO* en
 int32_t CXmlConfigParse::LoadProjectList(const QVN_WCHAR* path, PROJECT_INFO* entries, int32_t max,
                                          int32_t* count)
 {
+    EndOfLoad endOfLoad;
     try {
         return ReadList(*this, path, u"project", entries, max, count);
     } catch (...) {

@@ -6,8 +6,10 @@
 #include "Records.h"
 #include "Text.h"
 #include "XmlParser.h"
+#include "XmlPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -63,7 +65,18 @@ T* ArrayResult(std::vector<T>& array, int32_t* count) {
   return array.empty() ? nullptr : array.data();
 }
 
+// Parsers alive in the process.
+std::atomic<long> g_liveParsers{0};
+
 }  // namespace
+
+CXmlConfigParse::LiveParser::LiveParser() { g_liveParsers.fetch_add(1, std::memory_order_relaxed); }
+
+CXmlConfigParse::LiveParser::~LiveParser() {
+  if (g_liveParsers.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseKeptXmlRecordBlocks();
+}
+
+EndOfLoad::~EndOfLoad() { ReleaseKeptXmlRecordBlocks(); }
 
 CXmlConfigParse::CXmlConfigParse() = default;
 
@@ -76,17 +89,7 @@ int32_t CXmlConfigParse::LoadConfig(const QVN_WCHAR* path, int32_t allInDirector
     PrintMessage("The file name must not be empty!");
     return 0;
   }
-  // Every file of the load is read into the same buffers, and the tree's free record blocks are
-  // kept from one file to the next; both go back when the load ends.
-  os::TextBuffers buffers;
-  loadBuffers_ = &buffers;
-  struct EndOfLoad {
-    os::TextBuffers*& buffers;
-    ~EndOfLoad() {
-      buffers = nullptr;
-      ReleaseKeptXmlRecordBlocks();
-    }
-  } endOfLoad{loadBuffers_};
+  EndOfLoad endOfLoad;
   try {
     ConfigPath = FromHost(path);
     if (!allInDirectory) {
@@ -131,15 +134,15 @@ int32_t CXmlConfigParse::LoadConfigDirectory(const std::u16string& directory) {
 }
 
 bool CXmlConfigParse::OpenXmlFile(const std::u16string& path) {
-  os::TextBuffers own;
-  os::TextBuffers& buffers = loadBuffers_ ? *loadBuffers_ : own;
-  if (!os::ReadAnsiText(path, buffers)) {
+  // The text lives only through the parse: the tree holds copies of what it needs.
+  std::u16string text;
+  if (!os::ReadAnsiText(path, text)) {
     PrintMessage("Unable to open xml config file");
     return false;
   }
   schemeIndex_.clear();
   schemeIndexRoot_ = nullptr;
-  const char16_t* end = Root.ParseElement(buffers.Text.c_str(), &DefaultXMLParseContext);
+  const char16_t* end = Root.ParseElement(text.c_str(), &DefaultXMLParseContext);
   return end && *end;
 }
 

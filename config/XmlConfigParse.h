@@ -8,7 +8,6 @@
 // products of the same name.
 #pragma once
 
-#include "FileSystem.h"
 #include "IXmlConfigParse.h"
 #include "XmlNode.h"
 
@@ -76,6 +75,15 @@ public:
   void ParseRadioTypes(FILE_INFO& record, std::u16string_view text);
 
   // ---- state
+private:
+  // Counts the parsers alive; the last to go gives the record blocks kept for reuse back to the
+  // heap. It stands before Root so that it goes after the whole tree, whose blocks are among them.
+  struct LiveParser {
+    LiveParser();
+    ~LiveParser();
+  } live_;
+
+public:
   _tagXMLNode Root;
   std::unordered_map<std::u16string, int32_t> EnableMap;
   std::unordered_map<std::u16string, std::u16string> ConfigFileMap;
@@ -103,10 +111,13 @@ private:
   // is parsed again or emptied.
   std::unordered_map<std::u16string_view, const _tagXMLNode*> schemeIndex_;
   const _tagXMLNode* schemeIndexRoot_ = nullptr;
+};
 
-  // The buffers that every file of the running LoadConfig is read into, so that each file reuses
-  // the storage of the one before; null outside a load (OpenXmlFile then uses buffers of its own).
-  qvn::config::os::TextBuffers* loadBuffers_ = nullptr;
+// At the end of its scope, gives the record blocks that the trees of a load freed, which the pool
+// keeps for reuse while the load runs, back to the heap. Every load (configuration, project list,
+// preload list) holds one.
+struct EndOfLoad {
+  ~EndOfLoad();
 };
 
 // Cuts text at every separator, trims each token (wide space test) and keeps the tokens that are

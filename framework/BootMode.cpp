@@ -47,17 +47,44 @@ void CQVNFImp::MarkRepeatedStartup() {
   BootModeObj->Created = 0;
 }
 
-void CQVNFImp::BeginWorkStop() {
+// Opens and closes a work's span around the whole of QVNF_StartOneWork, its lines included.
+class CQVNFImp::CWorkStopSpan {
+ public:
+  explicit CWorkStopSpan(CQVNFImp* framework) : framework_(framework) { framework_->OpenWorkStop(); }
+  ~CWorkStopSpan() { framework_->CloseWorkStop(); }
+  CWorkStopSpan(const CWorkStopSpan&) = delete;
+  CWorkStopSpan& operator=(const CWorkStopSpan&) = delete;
+
+ private:
+  CQVNFImp* framework_;
+};
+
+void CQVNFImp::OpenWorkStop() {
   CStopLock lock(&StopLock);
-  WorkStop = WorkRunning;
+  WorkStop = WorkStarting;
 }
 
-// A work that reached StartWork clears the record's stop flag; one that ended before leaves it.
-void CQVNFImp::EndWorkStop(bool workReturned) {
+// Just before StartWork: true when a stop landed earlier in this work and is to be passed on now.
+bool CQVNFImp::BeginWorkStop() {
+  CStopLock lock(&StopLock);
+  const bool pending = WorkStop == StopPending;
+  WorkStop = pending ? WorkStopped : WorkRunning;
+  return pending;
+}
+
+// StartWork has returned: the record's stop flag is cleared, and a later stop of this work passes
+// nothing on.
+void CQVNFImp::EndWorkStop() {
   CStopLock lock(&StopLock);
   WaitForStops();  // a stop of this work never lands in the next one
+  WorkStop = WorkStopped;
+  BootModeObj->StopFlag = 0;
+}
+
+// A work that ended before StartWork leaves the record's stop flag as it was.
+void CQVNFImp::CloseWorkStop() {
+  CStopLock lock(&StopLock);
   WorkStop = NoWork;
-  if (workReturned) BootModeObj->StopFlag = 0;
 }
 
 // Takes the record away from the stops, once none is still calling its platform object.
@@ -136,6 +163,9 @@ int CQVNFImp::RegBootModeObj() {
     AttachPlatformObject(object);
     return 1;
   }
+  // A creation that failed yet handed out an object: it is given back unused, none of its slots
+  // called, so that it neither leaks nor takes part in a work.
+  if (object) ReleaseQVObject(object);
   PrintW(TRACE_ERROR, L"[DL3044]Create QVObject failed.");
   return 0;
 }
@@ -159,6 +189,7 @@ int CQVNFImp::RegQVPObserver() {
 }
 
 int CQVNFImp::QVNF_StartOneWork(uint32_t a, uint32_t b, uint32_t c) {
+  CWorkStopSpan span(this);  // from before the first line: a stop from here on is this work's
   CTrFuncScope scope(this, L"QVNF_StartOneWork", nullptr);
   return DoStartOneWork(a, b, c);
 }
@@ -176,9 +207,6 @@ int CQVNFImp::DoStartOneWork(uint32_t a, uint32_t b, uint32_t c) {
     return QVNF_E_INIT_FILES;
   }
 
-  // From here a stop is passed on: the platform object keeps a request that comes before
-  // StartWork has begun for that work, or forgets it, as it does.
-  BeginWorkStop();
   object->SetNandRepartitionFlag(NandRepartitionFlag);
   object->SetReadFlashBeforeRepartition(ReadFlashBeforeRepartition);
   object->SetProperty(0, L"PRODUCT", const_cast<wchar_t*>(ProductName.c_str()));
@@ -197,14 +225,16 @@ int CQVNFImp::DoStartOneWork(uint32_t a, uint32_t b, uint32_t c) {
   if (RecordCount <= 0xFFFFFFFFu / recordSize)
     copy = calloc(RecordCount ? RecordCount : 1, RecordCount ? recordSize : 1);
   if (!copy) {
-    EndWorkStop(false);
     PrintA(TRACE_ERROR, "Memory Overflow.");
     return QVNF_E_OUT_OF_MEMORY;
   }
   if (RecordCount) memcpy(copy, BootModeObj->FileInfoArray, RecordCount * recordSize);
 
+  // From here a stop is passed on at once; one that came earlier is passed on now. Either way the
+  // platform object gets it before or while StartWork runs, and keeps it for this work.
+  if (BeginWorkStop()) object->StopWork();
   int result = object->StartWork(static_cast<QVFileInfo*>(copy), RecordCount, a, b, c);
-  EndWorkStop(true);
+  EndWorkStop();
   if (result == 0) object->SetWaitTimeForNextChip(WaitTimeForNextChip);
   free(copy);
   return result;
@@ -226,6 +256,7 @@ int CQVNFImp::QVNF_StopOneWork() {
       BootModeObj->StopFlag = 1;
       // One stop per work, and only during a work: a stop with no work running reaches nothing
       // that a later work could take for its own.
+      if (WorkStop == WorkStarting) WorkStop = StopPending;  // the work passes it on itself
       if (WorkStop == WorkRunning) {
         WorkStop = WorkStopped;
         stop = platform;

@@ -71,10 +71,13 @@ class CQVNFImp : public IQVNFramework, public CTr {
   void AttachBootModeObj(BOOTMODEOBJ_T* record);
   void AttachPlatformObject(IBootModeObject* object);
   void MarkRepeatedStartup();
-  void BeginWorkStop();
-  void EndWorkStop(bool workReturned);
+  void OpenWorkStop();
+  bool BeginWorkStop();
+  void EndWorkStop();
+  void CloseWorkStop();
   BOOTMODEOBJ_T* DetachBootModeObj();
   void WaitForStops();
+  class CWorkStopSpan;
 
   // A stop comes from another thread at any moment. StopLock guards BootModeObj, the record's
   // BootModeObject and StopFlag, WorkStop and StopsInFlight; it is held for a few instructions at a
@@ -82,9 +85,12 @@ class CQVNFImp : public IQVNFramework, public CTr {
   SRWLOCK StopLock = SRWLOCK_INIT;
   CONDITION_VARIABLE StopsDone = CONDITION_VARIABLE_INIT;  // StopsInFlight fell to 0
   uint32_t StopsInFlight = 0;  // stops calling IBootModeObject::StopWork outside the lock
-  // Where the work is: the first stop of each work's span (from before its settings are pushed
-  // until StartWork has returned) moves WorkRunning to WorkStopped and is the one passed on.
-  enum { NoWork, WorkRunning, WorkStopped } WorkStop = NoWork;
+  // Where the work is. A work's span runs from the entry of QVNF_StartOneWork until it returns,
+  // and its first stop is the one passed on. One that lands before StartWork is due waits as
+  // StopPending and the work passes it on just before StartWork (a platform keeps a request made
+  // before its work begins), so a work that ends sooner passes nothing on; from then until StartWork
+  // has returned the stop is passed on at once (WorkRunning to WorkStopped).
+  enum { NoWork, WorkStarting, StopPending, WorkRunning, WorkStopped } WorkStop = NoWork;
 
  public:
   // Fields, in order, with the defaults construction gives them.

@@ -27,12 +27,10 @@ std::wstring FromU16(const std::u16string& text) { return std::wstring(text.begi
 // The file's text as the DLL reads it, through the configuration reader's own read and widening.
 // False with the system's error code when it cannot be read.
 bool ReadText(const std::wstring& path, std::u16string& text, DWORD& error) {
-  qvn::config::os::TextBuffers buffers;
-  if (!qvn::config::os::ReadAnsiText(ToU16(path), buffers)) {
+  if (!qvn::config::os::ReadAnsiText(ToU16(path), text)) {
     error = GetLastError();
     return false;
   }
-  text.swap(buffers.Text);
   return true;
 }
 

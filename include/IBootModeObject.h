@@ -3,7 +3,8 @@
 // library implements these; a host never calls them (the install tree has no import library for
 // QVPlatform.dll): it only fills BootModeCreateParam and may read the object's pointer in
 // BOOTMODEOBJ_T. The framework calls the object's slots on the threads on which the host calls the
-// framework (see IQVNFramework.h), and StopWork possibly while StartWork runs on another.
+// framework (see IQVNFramework.h), and StopWork possibly while StartWork runs on another, or just
+// before StartWork on the work's own thread.
 #pragma once
 
 #include <stddef.h>
@@ -49,7 +50,9 @@ class IBootModeObject {
   // the platform's failure code, which the framework hands to the host unchanged. a, b and c are
   // QVNF_StartOneWork's, unchanged; their meaning is the platform's.
   virtual int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) = 0;
-  // Asks a running work to end; may be called from another thread during StartWork. No result.
+  // Asks a running work to end; may be called from another thread during StartWork. A request that
+  // comes before StartWork begins is for the work about to begin: keep it until that work's end.
+  // No result.
   virtual void StopWork() = 0;
   // The wait before the next chip, set after each work that returned 0. No result.
   virtual void SetWaitTimeForNextChip(int waitTime) = 0;
@@ -62,7 +65,8 @@ class IBootModeObject {
 
 extern "C" {
 // Creates a boot-mode object into *out; nonzero on success (the framework also needs *out non-NULL).
-// param is the host's creation parameter.
+// param is the host's creation parameter. An object handed out with a result of 0 is given back
+// through ReleaseQVObject at once, none of its slots called.
 int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param);
 // Releases an object made by CreateQVObject; the object is not used afterwards. No result.
 void QVN_CDECL ReleaseQVObject(IBootModeObject* object);

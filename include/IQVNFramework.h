@@ -139,11 +139,15 @@ class IQVNFramework {
   // Asks a running work to stop, without waiting for it to end. Safe from any thread at any moment
   // from CreateQVNFramework until QVNF_Release is called (during a start-up, a work or a clear-up
   // too); never call it once QVNF_Release has been called, so a host lets its last stop return
-  // before it releases. During a work the first call calls IBootModeObject::StopWork once, on the
-  // calling thread; later calls in that work, and calls while no work runs, reach nothing that a
-  // later work depends on (the next work's first stop is passed on as well). It may wait a moment
-  // for a concurrent start-up or clear-up step, never for a work; a clear-up waits for a stop whose
-  // StopWork call is in progress.
+  // before it releases. From the moment QVNF_StartOneWork is entered until it returns, the first
+  // call belongs to that work and calls IBootModeObject::StopWork once: on the calling thread once
+  // StartWork is due, or, when it comes before (while the work writes its first line or pushes its
+  // settings), on the work's thread just before StartWork, so that the work ends at once; a work
+  // that ends before StartWork passes it on to nothing. Later calls in that work, and calls while
+  // no work runs, reach nothing that a later work depends on (the next work's first stop is passed
+  // on as well); QVNF_StartOneWork returns only once that StopWork call has returned. It may wait a
+  // moment for a concurrent start-up or clear-up step, never for a work; a clear-up waits for a stop
+  // whose StopWork call is in progress.
   // Returns 0 (the record's StopFlag is then 1); 1 with a level-1 line when there is no boot-mode
   // record (before start-up, once clear-up has begun) or no platform object (its creation failed or
   // is still under way).

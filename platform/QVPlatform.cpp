@@ -102,6 +102,8 @@ class CScript : public IQVPlatformScript {
     InitializeCriticalSection(&lock_);
     releaseEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     workEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    heldEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    releaseHeldEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     Defaults();
   }
 
@@ -149,6 +151,44 @@ class CScript : public IQVPlatformScript {
   }
   uint32_t LiveObjects() override;
 
+  // The platform's other answers: a creation that fails yet hands out an object, a late StopWork,
+  // a call held at the moment a test wants to act.
+  void FailCreateHandingOut(uint32_t count) override {
+    Lock l(this);
+    createHandOuts_ = count;
+  }
+  void SetStopWorkDelay(uint32_t delayMs) override {
+    Lock l(this);
+    stopDelay_ = delayMs;
+  }
+  uint32_t StopWorkDelay() {
+    Lock l(this);
+    return stopDelay_;
+  }
+  void HoldCall(int32_t op, uint32_t timeoutMs) override {
+    Lock l(this);
+    holdOp_ = op;
+    holdTimeout_ = timeoutMs;
+  }
+  int32_t WaitForHeldCall(uint32_t timeoutMs) override {
+    return WaitForSingleObject(heldEvent_, timeoutMs) == WAIT_OBJECT_0 ? 1 : 0;
+  }
+  void ReleaseHeldCall() override { SetEvent(releaseHeldEvent_); }
+  // Holds a call just recorded when it is the one HoldCall named (once).
+  void HoldIfAsked(int32_t op) {
+    uint32_t timeout;
+    {
+      Lock l(this);
+      if (holdOp_ == 0 || op != holdOp_) return;
+      holdOp_ = 0;
+      timeout = holdTimeout_;
+      ResetEvent(releaseHeldEvent_);
+      SetEvent(heldEvent_);
+    }
+    WaitForSingleObject(releaseHeldEvent_, timeout);
+    ResetEvent(heldEvent_);
+  }
+
   // Used by the exports and the objects.
   struct Lock {
     explicit Lock(CScript* s) : s_(s) { EnterCriticalSection(&s_->lock_); }
@@ -157,9 +197,14 @@ class CScript : public IQVPlatformScript {
   };
   QVP_CALL NewCall(int32_t op, CBootModeObject* object);
   size_t Add(const QVP_CALL& call) {
-    Lock l(this);
-    calls_.push_back(call);
-    return calls_.size() - 1;
+    size_t index;
+    {
+      Lock l(this);
+      calls_.push_back(call);
+      index = calls_.size() - 1;
+    }
+    HoldIfAsked(call.Op);
+    return index;
   }
   void SetCallResult(size_t index, int32_t result) {
     Lock l(this);
@@ -216,6 +261,10 @@ class CScript : public IQVPlatformScript {
     createNullObject_ = 0;
     blocking_ = 0;
     blockTimeout_ = 0;
+    createHandOuts_ = 0;
+    stopDelay_ = 0;
+    holdOp_ = 0;
+    holdTimeout_ = 0;
   }
 
   CRITICAL_SECTION lock_;
@@ -231,6 +280,12 @@ class CScript : public IQVPlatformScript {
   int32_t createNullObject_;
   int32_t blocking_;
   uint32_t blockTimeout_;
+  uint32_t createHandOuts_;  // creations that hand out an object yet return 0
+  uint32_t stopDelay_;       // how late StopWork returns
+  int32_t holdOp_;           // the call to hold next (0: none)
+  uint32_t holdTimeout_;
+  HANDLE heldEvent_;         // a call is held
+  HANDLE releaseHeldEvent_;  // lets it go on
 
   friend class CBootModeObject;
 };
@@ -277,6 +332,7 @@ class CBootModeObject final : public IBootModeObject {
   }
 
   int StartWork(QVFileInfo* records, uint32_t count, uint32_t a, uint32_t b, uint32_t c) override {
+    StopIfStopping();
     int32_t result = Guarded(QVP_E_NO_MEMORY, [&] { return Work(records, count, a, b, c); });
     ForgetStop();  // a stop belongs to one work
     Script().EndWork();
@@ -288,7 +344,7 @@ class CBootModeObject final : public IBootModeObject {
   void StopWork() override {
     Guarded([&] { Script().Add(Script().NewCall(QVP_STOP_WORK, this)); });
     if (released) Report(TRACE_ERROR, L"StopWork on a released object");
-    SetEvent(stop_);
+    StopAndReturnLate();
   }
 
   int SetCommunicateChannelPtr(uintptr_t value) override { return ValueCall(QVP_SET_COMMUNICATE_CHANNEL_PTR, value); }
@@ -299,6 +355,22 @@ class CBootModeObject final : public IBootModeObject {
   }
 
  private:
+  // StopWork scripted to return late: the work stops at once, and the object stays stopping until
+  // the call returns.
+  void StopAndReturnLate() {
+    const uint32_t delay = Script().StopWorkDelay();
+    if (delay) ++stopping_;
+    SetEvent(stop_);
+    if (!delay) return;
+    Sleep(delay);
+    --stopping_;
+  }
+  void StopIfStopping() {
+    if (stopping_ == 0) return;
+    Report(TRACE_INFO, L"work stopped: a StopWork is still running");
+    SetEvent(stop_);
+  }
+
   // Records a SetProperty call with what lies behind the addresses of the keys it knows.
   void RecordProperty(int reserved, const QVN_WCHAR* key, void* value) {
     QVP_CALL call = Script().NewCall(QVP_SET_PROPERTY, this);
@@ -457,6 +529,7 @@ class CBootModeObject final : public IBootModeObject {
 
   IKtLog* log_;
   HANDLE stop_;  // set by StopWork, reset at the end of each work
+  std::atomic<int> stopping_{0};  // late StopWork calls not yet returned
   const COMPARE_LIST* compareList_ = nullptr;  // the last "CompareSoftware" value before a work
 };
 
@@ -484,6 +557,10 @@ int32_t CScript::Create(BootModeCreateParam* param, IBootModeObject** out) {
       object = new CBootModeObject(param ? param->Log : nullptr);
       objects_.push_back(object);
       call.Result = 1;
+      if (createHandOuts_ > 0) {
+        --createHandOuts_;
+        call.Result = 0;
+      }
     }
   }
   call.Object = static_cast<IBootModeObject*>(object);

@@ -82,6 +82,20 @@ class IQVPlatformScript {
   virtual uint32_t LiveObjects() = 0;
   // Ends a StartWork blocked in mode 2.
   virtual void ReleaseWork() = 0;
+
+  // The platform's other answers; the calls above keep their slots.
+  // The next `count` CreateQVObject calls make an object and hand it out, yet return 0.
+  virtual void FailCreateHandingOut(uint32_t count) = 0;
+  // Every later StopWork returns only after delayMs (0: at once). It stops the work at once, and
+  // its object stays stopping until it returns: a StartWork that begins meanwhile ends at once
+  // too, with the line "work stopped: a StopWork is still running".
+  virtual void SetStopWorkDelay(uint32_t delayMs) = 0;
+  // The next call of `op` waits, once it is recorded, until ReleaseHeldCall (at most timeoutMs).
+  virtual void HoldCall(int32_t op, uint32_t timeoutMs) = 0;
+  // Waits until a call is held; 1 when one is, 0 after timeoutMs.
+  virtual int32_t WaitForHeldCall(uint32_t timeoutMs) = 0;
+  // Lets the held call go on.
+  virtual void ReleaseHeldCall() = 0;
 };
 
 #define QVP_DEFAULT_PACKET_LENGTH 8192

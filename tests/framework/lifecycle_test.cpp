@@ -338,19 +338,67 @@ TEST_F(FrameworkTest, WorkAfterAFailedLoadingReadsNoArrayAndReportsIt) {
   EXPECT_EQ(Scope(L"QVNF_StartOneWork", {ErrorA(L"QVNF_StartOneWork: the file records are not loaded.")}), log.Take());
   EXPECT_EQ(0u, platform.Calls().size());
 
+  // A stop while such a work writes its first line is that work's, and reaches no platform either:
+  // a platform keeps a request for its next work.
+  log.onLine = [this](const LogLine& line) {
+    if (line.text == L"[ ENTER ] -> QVNF_StartOneWork( )") {
+      EXPECT_EQ(0, fw->QVNF_StopOneWork());
+    }
+  };
+  EXPECT_EQ(QVNF_E_INIT_FILES, fw->QVNF_StartOneWork(0, 0, 0));
+  log.onLine = nullptr;
+  EXPECT_EQ(Scope(L"QVNF_StartOneWork", {InfoW(L"[ ENTER ] -> QVNF_StopOneWork( )"), InfoW(L"[ LEAVE ] <- QVNF_StopOneWork( )"),
+                                          ErrorA(L"QVNF_StartOneWork: the file records are not loaded.")}),
+            log.Take());
+  EXPECT_EQ(0u, platform.Calls().size());
+  EXPECT_EQ(1u, record->StopFlag);
+
   ASSERT_EQ(0, fw->QVNF_Clearup());
   RemoveDirectoryW(image.c_str());
   DeleteFileW(config.c_str());
   RemoveDirectoryW(dir.c_str());
 }
 
-// After a failed creation nothing calls into the missing object; each operation reports it.
-class CreationFailure : public FrameworkTest, public ::testing::WithParamInterface<bool> {};
+// How CreateQVObject fails.
+enum CreateAnswer {
+  kResultZero,           // result 0, no object
+  kNoObject,             // result 1, no object
+  kResultZeroWithObject  // result 0, yet an object handed out
+};
+
+// After a failed creation nothing calls into the missing object; each operation reports it. An
+// object handed out by a creation that failed is given back at once, and nothing else calls it.
+class CreationFailure : public FrameworkTest, public ::testing::WithParamInterface<CreateAnswer> {
+ protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    liveBefore_ = platform.LiveObjects();
+  }
+  // Platform objects made during the test and not released.
+  uint32_t LiveObjects() const { return platform.LiveObjects() - liveBefore_; }
+  void FailCreate(uint32_t count) {
+    if (GetParam() == kResultZeroWithObject)
+      platform.script()->FailCreateHandingOut(count);
+    else
+      platform.FailCreate(count, GetParam() == kNoObject);
+  }
+  // The platform calls of one failed creation.
+  Ops Failed() const {
+    return GetParam() == kResultZeroWithObject ? Ops{QVP_CREATE, QVP_RELEASE} : Ops{QVP_CREATE};
+  }
+  static Ops Then(Ops first, const Ops& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  }
+
+ private:
+  uint32_t liveBefore_ = 0;
+};
 
 TEST_P(CreationFailure, NothingCallsTheMissingObjectAndTheNextStartupRetries) {
   ASSERT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
   log.Take();
-  platform.FailCreate(2, GetParam());
+  FailCreate(2);
   EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
   EXPECT_EQ(Scope(L"QVNF_Startup", {InfoW(L"RegBootModeObj( )"), ErrorW(L"[DL3044]Create QVObject failed."),
                                      ErrorW(L"RegBootModeObj Failed")}),
@@ -359,6 +407,10 @@ TEST_P(CreationFailure, NothingCallsTheMissingObjectAndTheNextStartupRetries) {
   ASSERT_NE(nullptr, record);
   EXPECT_EQ(nullptr, record->BootModeObject);
   EXPECT_EQ(0u, record->Created);
+  EXPECT_EQ(Failed(), platform.Ops());
+  EXPECT_EQ(0u, LiveObjects());
+  std::vector<QVP_CALL> calls = platform.Calls();
+  for (const QVP_CALL& call : calls) EXPECT_EQ(calls[0].Object, call.Object) << OpName(call.Op);
 
   EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_StartOneWork(0, 0, 0));
   EXPECT_EQ(Scope(L"QVNF_StartOneWork", {ErrorW(L"QVNF_StartOneWork: Invalid Pointer: IBootModeObject")}), log.Take());
@@ -375,12 +427,13 @@ TEST_P(CreationFailure, NothingCallsTheMissingObjectAndTheNextStartupRetries) {
 
   // The second start-up tries the creation again, fails again, and subscribes nothing.
   EXPECT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
-  EXPECT_EQ((Ops{QVP_CREATE, QVP_CREATE}), platform.Ops());
+  EXPECT_EQ(Then(Failed(), Failed()), platform.Ops());
   EXPECT_EQ(record, Record());
+  EXPECT_EQ(0u, LiveObjects());
 
   // The third succeeds on the same record.
   EXPECT_EQ(0, fw->QVNF_Startup(L"P", nullptr, 0));
-  EXPECT_EQ((Ops{QVP_CREATE, QVP_CREATE, QVP_CREATE, QVP_SUBSCRIBE_OBSERVER}), platform.Ops());
+  EXPECT_EQ(Then(Then(Failed(), Failed()), Ops{QVP_CREATE, QVP_SUBSCRIBE_OBSERVER}), platform.Ops());
   EXPECT_EQ(record, Record());
   EXPECT_NE(nullptr, record->BootModeObject);
   EXPECT_EQ(1u, record->Created);
@@ -388,22 +441,29 @@ TEST_P(CreationFailure, NothingCallsTheMissingObjectAndTheNextStartupRetries) {
 }
 
 TEST_P(CreationFailure, ClearupAndReleaseDeleteTheRecordWithoutCallingThePlatform) {
-  platform.FailCreate(1, GetParam());
+  FailCreate(1);
   ASSERT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
   EXPECT_EQ(0, fw->QVNF_Clearup());
   EXPECT_EQ(nullptr, Record());
   ASSERT_EQ(QVNF_E_REG_OBSERVER, fw->QVNF_Startup(L"P", nullptr, 0));  // creation works again
   platform.Forget();
-  platform.FailCreate(1, GetParam());
+  FailCreate(1);
   ASSERT_EQ(0, fw->QVNF_Clearup());
   ASSERT_EQ((Ops{QVP_STOP_WORK, QVP_RELEASE}), platform.Ops());
   ASSERT_EQ(QVNF_E_REG_BOOTMODE_OBJ, fw->QVNF_Startup(L"P", nullptr, 0));
   EXPECT_EQ(0, fw->QVNF_Release());
   fw = nullptr;
-  EXPECT_EQ((Ops{QVP_STOP_WORK, QVP_RELEASE, QVP_CREATE}), platform.Ops());
+  EXPECT_EQ(Then(Ops{QVP_STOP_WORK, QVP_RELEASE}, Failed()), platform.Ops());
+  EXPECT_EQ(0u, LiveObjects());
 }
 
-INSTANTIATE_TEST_SUITE_P(ResultZeroOrNullObject, CreationFailure, ::testing::Bool());
+std::string AnswerName(const ::testing::TestParamInfo<CreateAnswer>& info) {
+  const char* const names[] = {"ResultZero", "NoObject", "ResultZeroWithObject"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CreationFailure, ::testing::Values(kResultZero, kNoObject, kResultZeroWithObject),
+                         AnswerName);
 
 }  // namespace
 }  // namespace qvn_test

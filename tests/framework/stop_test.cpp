@@ -2,12 +2,14 @@
 // the host thread starts up, clears up and releases the framework.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +32,14 @@ size_t StopsAfterStartWork(const std::vector<QVP_CALL>& calls) {
   size_t stops = 0;
   for (size_t i = start; i < calls.size(); ++i) stops += calls[i].Op == QVP_STOP_WORK;
   return stops;
+}
+
+// A case's description as a test name: its letters and digits.
+std::string TestName(const char* description) {
+  std::string name;
+  for (const char* c = description; *c; ++c)
+    if (isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
 }
 
 // What the host did between start-up and the work.
@@ -91,19 +101,141 @@ TEST_P(StopBeforeWork, TheFirstStopDuringTheWorkEndsIt) {
   EXPECT_EQ(0, result);
   EXPECT_EQ(1u, StopsAfterStartWork(platform.Calls()));
   EXPECT_EQ(0u, record->StopFlag);
+  // The stop writes its scope lines only. The work's last line may come between them: the work
+  // ends while the stop returns.
   std::vector<LogLine> lines = log.Take();
-  std::vector<LogLine> stopLines = Scope(L"QVNF_StopOneWork", {});
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(stopLines, std::vector<LogLine>(lines.begin(), lines.begin() + 2));
+  const LogLine workEnd = InfoW(L"[ LEAVE ] <- QVNF_StartOneWork( )");
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), workEnd));
+  lines.erase(std::remove(lines.begin(), lines.end(), workEnd), lines.end());
+  EXPECT_EQ(Scope(L"QVNF_StopOneWork", {}), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Preludes, StopBeforeWork, ::testing::Range(0, static_cast<int>(std::size(kPreludes))),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name;
-                           for (const char* c = kPreludes[info.param].name; *c; ++c)
-                             if (isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return TestName(kPreludes[info.param].name); });
+
+// A moment inside QVNF_StartOneWork before its StartWork at which the work is held while the
+// test stops it: the work's first log line, or a call to the platform recorded and held there.
+struct Moment {
+  const char* name;
+  int32_t heldCall;  // 0: the "[ ENTER ] -> QVNF_StartOneWork( )" line
+};
+
+const Moment kMoments[] = {
+    {"the work's first log line", 0},
+    {"the repartition flag's push", QVP_SET_NAND_REPARTITION_FLAG},
+    {"the product's push", QVP_SET_PROPERTY},
+    {"the packet length's query", QVP_GET_PACKET_LENGTH},
+};
+
+// Holds the thread that writes one line of the log until the test lets it go on.
+class LineHold {
+ public:
+  LineHold(RecordingLog& log, const std::wstring& text) : log_(log) {
+    log_.onLine = [this, text](const LogLine& line) {
+      if (line.text != text || done_.exchange(true)) return;
+      SetEvent(held_);
+      WaitForSingleObject(release_, 10000);
+    };
+  }
+  ~LineHold() {
+    Release();
+    log_.onLine = nullptr;
+    CloseHandle(held_);
+    CloseHandle(release_);
+  }
+  bool WaitHeld() { return WaitForSingleObject(held_, 10000) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(release_); }
+
+ private:
+  RecordingLog& log_;
+  std::atomic<bool> done_{false};
+  HANDLE held_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+class StopAsWorkBegins : public FrameworkTest, public ::testing::WithParamInterface<int> {};
+
+// From the moment QVNF_StartOneWork is entered a stop belongs to its work: a stop while the work
+// writes its first line or pushes its settings ends the work at once, passed on once, with every
+// line as before. The next work runs to its end.
+TEST_P(StopAsWorkBegins, EndsThatWorkAtOnceAndNotTheNext) {
+  const Moment& moment = kMoments[GetParam()];
+  SCOPED_TRACE(moment.name);
+  const uint32_t kBlockMs = 4000;  // a work that no stop reaches ends after this
+  const uint32_t kNextMs = 300;    // the next work's length
+  wchar_t fileType[] = L"EMMC";    // so that the work asks for the packet length
+  ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_SPEC_FILE_TYPE, fileType));
+  StartUp();
+  BOOTMODEOBJ_T* record = Record();
+  platform.BlockWork(kBlockMs);
+  std::unique_ptr<LineHold> line;
+  if (moment.heldCall)
+    platform.script()->HoldCall(moment.heldCall, 10000);
+  else
+    line.reset(new LineHold(log, L"[ ENTER ] -> QVNF_StartOneWork( )"));
+
+  int result = -1;
+  std::thread worker([&] { result = fw->QVNF_StartOneWork(0, 0, 0); });
+  const bool held = line ? line->WaitHeld() : platform.script()->WaitForHeldCall(10000) != 0;
+  EXPECT_TRUE(held);
+  const Clock::time_point stopped = Clock::now();
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());
+  if (line)
+    line->Release();
+  else
+    platform.script()->ReleaseHeldCall();
+  worker.join();
+  const long long ms = MillisecondsSince(stopped);
+  EXPECT_LT(ms, kBlockMs / 2) << "the work ran on after the stop";
+  EXPECT_EQ(0, result);
+  EXPECT_EQ(1u, platform.Count(QVP_STOP_WORK));
+  EXPECT_EQ(0u, record->StopFlag);
+  EXPECT_EQ((std::vector<LogLine>{InfoW(L"[ ENTER ] -> QVNF_StartOneWork( )"), InfoW(L"[ ENTER ] -> QVNF_StopOneWork( )"),
+                                  InfoW(L"[ LEAVE ] <- QVNF_StopOneWork( )"), InfoW(L"[ LEAVE ] <- QVNF_StartOneWork( )")}),
+            log.Take());
+
+  // The next work is not stopped: its block runs out.
+  platform.BlockWork(kNextMs);
+  const Clock::time_point next = Clock::now();
+  EXPECT_EQ(0, fw->QVNF_StartOneWork(0, 0, 0));
+  EXPECT_GE(MillisecondsSince(next), kNextMs / 2) << "a stop of the work before ended this one";
+  EXPECT_EQ(0u, StopsAfterStartWork(platform.Calls()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopAsWorkBegins, ::testing::Range(0, static_cast<int>(std::size(kMoments))),
+                         [](const ::testing::TestParamInfo<int>& info) { return TestName(kMoments[info.param].name); });
+
+// A StopWork that returns late, its object stopping until then, ends its own work at once; the
+// next work, begun by the host as soon as the first has returned, runs until its own stop.
+TEST_F(FrameworkTest, ALateStopWorkEndsItsWorkAndNotTheNext) {
+  const uint32_t kLateMs = 300;
+  StartUp();
+  platform.BlockWork(10000);
+  platform.script()->SetStopWorkDelay(kLateMs);
+  int results[2] = {-1, -1};
+  std::thread worker([&] {
+    for (int& r : results) r = fw->QVNF_StartOneWork(0, 0, 0);
+  });
+  EXPECT_TRUE(platform.WaitForWork());
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());  // returns after kLateMs
+  platform.script()->SetStopWorkDelay(0);
+  bool second = false;  // the second work has called StartWork
+  for (int i = 0; i < 10000 && !second; ++i) {
+    second = platform.Count(QVP_START_WORK) >= 2;
+    if (!second) Sleep(1);
+  }
+  EXPECT_TRUE(second);
+  EXPECT_EQ(0, fw->QVNF_StopOneWork());  // the second work's own stop
+  worker.join();
+  EXPECT_EQ(0, results[0]);
+  EXPECT_EQ(0, results[1]);
+  std::vector<int32_t> works;  // the starts and stops, in order
+  for (int32_t op : platform.Ops())
+    if (op == QVP_START_WORK || op == QVP_STOP_WORK) works.push_back(op);
+  EXPECT_EQ((std::vector<int32_t>{QVP_START_WORK, QVP_STOP_WORK, QVP_START_WORK, QVP_STOP_WORK}), works);
+  for (const std::wstring& text : log.Texts())
+    EXPECT_NE(L"work stopped: a StopWork is still running", text) << "the first work's stop landed in the second";
+}
 
 // Lets the stopping threads reach the framework only while it exists: the host thread closes the
 // gate before the framework is freed, and a closed gate waits for the stops already inside.
@@ -243,13 +375,19 @@ TEST(StopStress, StopsFromEightThreadsThroughStartupWorkClearupAndRelease) {
       fw->QVNF_Clearup();
     }
 
+    // The host thread calls StopWork right before it releases the object, and right before
+    // StartWork to pass on a stop that landed earlier in the work; the stopping threads, during it.
     size_t stops = 0, clearupStops = 0;
-    for (const QVP_CALL& call : platform.Calls()) {
-      if (call.Op != QVP_STOP_WORK) continue;
-      if (call.ThreadId == hostThread)
+    const std::vector<QVP_CALL> calls = platform.Calls();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].Op != QVP_STOP_WORK) continue;
+      const int32_t next = i + 1 < calls.size() ? calls[i + 1].Op : 0;
+      if (calls[i].ThreadId != hostThread || next == QVP_START_WORK)
+        ++stops;
+      else if (next == QVP_RELEASE)
         ++clearupStops;
       else
-        ++stops;
+        fail(cycle, std::string("the host thread called StopWork before ") + OpName(next));
     }
     if (stops != (work ? 1u : 0u)) fail(cycle, std::to_string(stops) + " stops reached the platform");
     if (clearupStops != 1) fail(cycle, std::to_string(clearupStops) + " stops from the clear-up");

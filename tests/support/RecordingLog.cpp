@@ -38,14 +38,19 @@ LogLine ErrorA(const std::wstring& text) { return {TRACE_ERROR, false, text, "QV
 LogLine ErrorW(const std::wstring& text) { return {TRACE_ERROR, true, text, "QVNFrame"}; }
 
 int RecordingLog::LogTextA(int level, const char* text, const char* tag) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines_.push_back({level, false, Widen(text), tag ? tag : "(null)"});
-  return result;
+  return Keep({level, false, Widen(text), tag ? tag : "(null)"});
 }
 
 int RecordingLog::LogTextW(int level, const wchar_t* text, const char* tag) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines_.push_back({level, true, text ? std::wstring(text) : L"(null)", tag ? tag : "(null)"});
+  return Keep({level, true, text ? std::wstring(text) : L"(null)", tag ? tag : "(null)"});
+}
+
+int RecordingLog::Keep(const LogLine& line) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  if (onLine) onLine(line);
   return result;
 }
 

@@ -1,6 +1,7 @@
 // A host log that keeps every line with its level, its slot (narrow or wide) and its tag.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,8 +56,12 @@ class RecordingLog : public IKtLog {
   int OtherCalls() const;
   // What LogTextA / LogTextW return.
   int result = 0;
+  // Called with each line once it is kept, on the writing thread and outside the log's lock, so
+  // a test can act at the moment a line is written. Set it while no line is being written.
+  std::function<void(const LogLine&)> onLine;
 
  private:
+  int Keep(const LogLine& line);
   int Other(int slot);
   mutable std::mutex mutex_;
   std::vector<LogLine> lines_;
