@@ -31,9 +31,10 @@ install(FILES ${qvn_public_headers} DESTINATION include)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/QVNFrame/examples
         USE_SOURCE_PERMISSIONS)
 
-# The CMake package. Its version file also refuses a 64-bit host, since this build is 32-bit.
+# The CMake package. Its version file compares versions only: the package itself refuses a
+# 64-bit host with its own message, which a version file's refusal would hide.
 include(CMakePackageConfigHelpers)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/QVNFrameConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/QVNFrameConfig.cmake ${CMAKE_BINARY_DIR}/QVNFrameConfigVersion.cmake
         DESTINATION lib/cmake/QVNFrame)

@@ -107,6 +107,13 @@ const _PRODUCT_INFO_T* Catalogue::Find(const std::wstring& name) const {
   return parser_ ? parser_->GetProductInfo(name.c_str()) : nullptr;
 }
 
+std::wstring Catalogue::FileOf(const std::wstring& name) const {
+  for (const ProductEntry& entry : products_) {
+    if (entry.name == name) return entry.file;
+  }
+  return std::wstring();
+}
+
 std::vector<const FILE_INFO*> Catalogue::PathRows(const _PRODUCT_INFO_T& product) {
   std::vector<const FILE_INFO*> rows;
   for (int32_t i = 0; i < product.FileCount; ++i) {

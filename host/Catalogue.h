@@ -32,6 +32,9 @@ class Catalogue {
   // The product's record, or null.
   const _PRODUCT_INFO_T* Find(const std::wstring& name) const;
 
+  // The configuration file that defines the product, or empty.
+  std::wstring FileOf(const std::wstring& name) const;
+
   // The product's files that take an image path (flag not 2), in order.
   static std::vector<const FILE_INFO*> PathRows(const _PRODUCT_INFO_T& product);
 

@@ -34,6 +34,22 @@ bool ReadText(const std::wstring& path, std::u16string& text, DWORD& error) {
   return true;
 }
 
+// True when the file starts as UTF-16 text does: a byte-order mark, or a first character whose
+// other byte is zero. The reader widens every byte from the ANSI code page, so such a file reads
+// as no XML at all.
+bool LooksUtf16(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  unsigned char start[2] = {};
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, start, sizeof(start), &got, nullptr);
+  CloseHandle(file);
+  if (!read || got < 2) return false;
+  return (start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF) ||
+         ((start[0] == 0) != (start[1] == 0));
+}
+
 // Line and column (from 1) of a position in the text.
 std::wstring Where(const std::u16string& text, const char16_t* position) {
   size_t line = 1, column = 1;
@@ -60,6 +76,42 @@ std::wstring WhyXmlFails(const std::u16string& text, _tagXMLNode& root) {
   if (!*end) return L"it ends right after the root element's end tag: a final line break is needed";
   if (!root.FindChild(u"ProductList")) return L"its root element has no ProductList";
   return std::wstring();
+}
+
+// The parsed tree of a configuration file as the DLL reads it; false when it does not read.
+bool ReadTree(const std::wstring& path, _tagXMLNode& root) {
+  std::u16string text;
+  DWORD error = 0;
+  return ReadText(path, text, error) && WhyXmlFails(text, root).empty();
+}
+
+// The product node that the load registered under `name`: in a directory load the first of the
+// name in its file, in a single-file load (the special file) the last one, whose name is the key
+// less "FWB_" and its leading blanks.
+const _tagXMLNode* ProductNode(const _tagXMLNode& root, const std::wstring& name, bool singleFile) {
+  const _tagXMLNode* found = nullptr;
+  for (const _tagXMLNode* product : root.FindChild(u"ProductList")->ChildrenNamed(u"Product")) {
+    std::u16string written = product->AttributeValue(u"name") ? product->AttributeValue(u"name") : u"";
+    if (singleFile) {
+      written.erase(0, written.find_first_not_of(u" \t\r\n\v\f"));
+      written.insert(0, u"FWB_");
+    }
+    if (written != ToU16(name)) continue;
+    found = product;
+    if (!singleFile) break;
+  }
+  return found;
+}
+
+// The first scheme of the name in the file's SchemeList, as the reader takes it; or null.
+const _tagXMLNode* SchemeNode(const _tagXMLNode& root, const std::u16string& scheme) {
+  const _tagXMLNode* list = root.FindChild(u"SchemeList");
+  if (!list) return nullptr;
+  for (const _tagXMLNode* node : list->ChildrenNamed(u"Scheme")) {
+    const char16_t* written = node->AttributeValue(u"name");
+    if (written && scheme == written) return node;
+  }
+  return nullptr;
 }
 
 // Read order of the siblings: newest first; of equal times, the one found later first.
@@ -103,7 +155,9 @@ std::wstring WhyFileFails(const ConfigEntry& entry, CreateXmlConfigParseFn creat
   if (entry.directory) return L"it is a directory, and a directory load reads every *.xml entry beside the main file";
   std::u16string text;
   DWORD error = 0;
-  if (!ReadText(entry.path, text, error)) return L"it cannot be opened: " + SystemErrorText(error);
+  if (!ReadText(entry.path, text, error)) return L"it cannot be opened: " + SystemErrorText(error, entry.path);
+  if (LooksUtf16(entry.path))
+    return L"it is UTF-16 text, which is not supported: configuration files are read in the system's ANSI code page";
   _tagXMLNode root;
   const std::wstring xml = WhyXmlFails(text, root);
   if (!xml.empty()) return xml;
@@ -115,13 +169,40 @@ std::wstring WhyFileFails(const ConfigEntry& entry, CreateXmlConfigParseFn creat
   return loads ? std::wstring() : L"its XML reads, but a product in it ends the load (see its ExtTable)";
 }
 
+std::wstring WhyNoFiles(const std::wstring& name, const std::wstring& file, const std::wstring& config,
+                        const std::wstring& special) {
+  _tagXMLNode root;
+  const bool singleFile = !special.empty() && file == special;
+  const _tagXMLNode* product = ReadTree(file, root) ? ProductNode(root, name, singleFile) : nullptr;
+  if (!product) return L"its definition in " + file + L" cannot be read again";
+  const char16_t* written = product->ChildValue(u"SchemeName");
+  const std::u16string scheme = written ? written : u"";
+  if (scheme.empty()) return L"it names no scheme (its SchemeName in " + file + L" is missing or empty)";
+  const std::wstring quoted = L"\"" + FromU16(scheme) + L"\"";
+  // The reader looks the scheme up in the product's own file only.
+  if (const _tagXMLNode* own = SchemeNode(root, scheme)) {
+    if (own->ChildrenNamed(u"File").empty()) return L"its scheme " + quoted + L" in " + file + L" lists no File";
+    const _tagXMLNode* table = product->FindChild(u"ExtTable");
+    if (table && table->ChildCount() <= 0)
+      return L"its empty ExtTable in " + file + L" ends the file's load before its scheme " + quoted + L" is read";
+    return L"its scheme " + quoted + L" in " + file + L" was not read";
+  }
+  std::vector<ConfigEntry> others = FilesInReadOrder(config);
+  if (!special.empty()) others.push_back({special, false});
+  for (const ConfigEntry& entry : others) {
+    _tagXMLNode other;
+    if (entry.directory || entry.path == file || !ReadTree(entry.path, other) || !SchemeNode(other, scheme)) continue;
+    return L"its scheme " + quoted + L" is defined in " + entry.path + L", but a product's scheme is read from "
+           L"the product's own file, " + file;
+  }
+  return L"no configuration file defines its scheme " + quoted + L" (the SchemeName of the product in " + file + L")";
+}
+
 std::wstring SwitchedOffIn(const std::wstring& config, const std::wstring& name) {
   const std::u16string wanted = ToU16(name);
   for (const ConfigEntry& entry : FilesInReadOrder(config)) {
-    std::u16string text;
-    DWORD error = 0;
     _tagXMLNode root;
-    if (entry.directory || !ReadText(entry.path, text, error) || !WhyXmlFails(text, root).empty()) continue;
+    if (entry.directory || !ReadTree(entry.path, root)) continue;
     for (const _tagXMLNode* product : root.FindChild(u"ProductList")->ChildrenNamed(u"Product")) {
       const char16_t* productName = product->AttributeValue(u"name");
       if (!productName || wanted != productName) continue;
@@ -135,7 +216,7 @@ std::wstring SwitchedOffIn(const std::wstring& config, const std::wstring& name)
   return std::wstring();
 }
 
-std::wstring SystemErrorText(DWORD code) {
+std::wstring SystemErrorText(DWORD code, const std::wstring& insert) {
   wchar_t* buffer = nullptr;
   const DWORD units = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -143,6 +224,9 @@ std::wstring SystemErrorText(DWORD code) {
   std::wstring text = units && buffer ? std::wstring(buffer, units) : Format(L"error %lu", code);
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  const std::wstring mark = L"%1";
+  for (size_t at = 0; !insert.empty() && (at = text.find(mark, at)) != std::wstring::npos; at += insert.size())
+    text.replace(at, mark.size(), insert);
   return text;
 }
 

@@ -30,8 +30,15 @@ std::wstring WhyFileFails(const ConfigEntry& entry, CreateXmlConfigParseFn creat
 // product out; empty when no file does.
 std::wstring SwitchedOffIn(const std::wstring& config, const std::wstring& name);
 
+// Why a product that the load registered has no configured files, in the user's words: the
+// scheme its "SchemeName" names and which configuration file defines it, if any. `file` is the
+// file that defines the product, `special` the special file (or empty); `config` the main file.
+std::wstring WhyNoFiles(const std::wstring& name, const std::wstring& file, const std::wstring& config,
+                        const std::wstring& special);
+
 // The system's text for an error code ("The system cannot find the file specified."), without
-// its line break; "error <n>" when the system has none.
-std::wstring SystemErrorText(DWORD code);
+// its line break, with `insert` in place of a "%1" the text leaves to its caller (a path);
+// "error <n>" when the system has none.
+std::wstring SystemErrorText(DWORD code, const std::wstring& insert = std::wstring());
 
 }  // namespace host

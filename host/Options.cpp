@@ -72,12 +72,13 @@ const wchar_t* UsageText() {
       L"  --compare <name=value> add an item to QVNF_COMPARE_SOFTWARE (repeatable)\n"
       L"  --work <a,b,c>         the three values of QVNF_StartOneWork (default 0,0,0)\n"
       L"  --stop-after <ms>      act as Ctrl+C after ms milliseconds\n"
+      L"  --help, -h             print this text\n"
       L"\n"
       L"Ctrl+C during a work asks the platform to stop it.\n"
       L"Exit codes: 0 done, 1 usage, 2 configuration missing or unreadable, 3 unknown product,\n"
       L"4 wrong number of image paths, 5 QVNFrame.dll unusable, 6 start-up failed, 7 work\n"
       L"failed, 8 work stopped on request, 9 an image path refused (missing, a directory,\n"
-      L"empty or too long).";
+      L"empty or too long), 10 nothing to send (no image would reach the platform).";
 }
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o, std::wstring& error) {
@@ -106,6 +107,9 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o, std::wstring& error) {
       if (!value(o.preloads)) return false;
     } else if (arg == L"--list") {
       o.list = true;
+    } else if (arg == L"--help" || arg == L"-h") {
+      o.help = true;
+      return true;
     } else if (arg == L"--file-type") {
       if (!value(o.specFileType)) return false;
       o.hasSpecFileType = true;

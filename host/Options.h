@@ -20,6 +20,7 @@ struct Options {
   std::wstring product;
   std::vector<std::wstring> images;  // as given: one per configured file whose flag is not 2
   bool list = false;             // list the products and their files, then stop
+  bool help = false;             // --help or -h: print the usage and end
   std::wstring projects;         // project list file to show, or empty
   std::wstring preloads;         // preload list file to show, or empty
   std::vector<IntProperty> ints; // integer properties, in command-line order
@@ -42,9 +43,10 @@ enum ExitCode {
   kExitWork = 7,          // the work failed
   kExitStopped = 8,       // the work was stopped on request (Ctrl+C or --stop-after)
   kExitImagePath = 9,     // an image path names no file, a directory, nothing, or is too long
+  kExitNothingToSend = 10,  // no image would be sent: every path OMIT or -, or the product has no files
 };
 
-// Parses argv; on failure returns false and sets error.
+// Parses argv; on failure returns false and sets error. --help or -h ends the parse with help set.
 bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& error);
 
 // The usage text.

@@ -8,6 +8,7 @@
 #include "Catalogue.h"
 #include "ConfigFiles.h"
 #include "Console.h"
+#include "Dependencies.h"
 #include "HostLog.h"
 #include "HostObserver.h"
 #include "QVNFrame.h"
@@ -90,6 +91,22 @@ bool IsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsDirectory(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Refuses a configuration path that names no file; `what` is "configuration" or "special
+// configuration", `option` the option that gave it.
+bool CheckConfigurationFile(const std::wstring& path, const wchar_t* what, const wchar_t* option) {
+  if (IsFile(path)) return true;
+  if (IsDirectory(path))
+    Fail(L"%s %s is a directory, not a file: give the configuration file itself", option, path.c_str());
+  else
+    Fail(L"%s file not found: %s", what, path.c_str());
+  return false;
+}
+
 std::wstring ModuleDirectory() {
   wchar_t path[MAX_PATH] = {};
   DWORD units = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -110,13 +127,16 @@ const wchar_t* ResultName(int result) {
   }
 }
 
+// The stand-in platform's result of a work that a stop ended.
+const int kStandInStopped = 3;
+
 // A work's result with its meaning: the framework's own results, then those of the stand-in
 // platform that this host ships with (another platform has its own).
 std::wstring WorkResultText(int result) {
   const wchar_t* meaning = ResultName(result);
   switch (result) {
     case 2: meaning = L"stand-in platform: an image could not be read"; break;
-    case 3: meaning = L"stand-in platform: stopped by StopWork"; break;
+    case kStandInStopped: meaning = L"stand-in platform: stopped by StopWork"; break;
     case 4: meaning = L"stand-in platform: out of memory"; break;
   }
   return Format(L"%d (0x%08X, %s)", result, static_cast<unsigned>(result), meaning);
@@ -177,7 +197,7 @@ void ExplainFailedStartup(const std::vector<std::wstring>& errors, const std::ve
     words = known.words;
     const std::wstring code = Between(reason + L"\n", L"ErrorCode=0x", L"\n");
     if (!code.empty() && reason.find(L" bytes read") == std::wstring::npos)
-      words += L": " + SystemErrorText(wcstoul(code.c_str(), nullptr, 16));
+      words += L": " + SystemErrorText(wcstoul(code.c_str(), nullptr, 16), path);
     const size_t cut = reason.find(L" ): ");
     words += L" (" + (cut == std::wstring::npos ? reason : reason.substr(cut + 4)) + L")";
     break;
@@ -216,7 +236,47 @@ bool CheckImageCount(const std::wstring& name, const _PRODUCT_INFO_T& product,
   return false;
 }
 
-bool LeftOut(const std::wstring& image) { return image == L"-" || _wcsicmp(image.c_str(), L"OMIT") == 0; }
+bool IsOmit(const std::wstring& image) { return _wcsicmp(image.c_str(), L"OMIT") == 0; }
+bool LeftOut(const std::wstring& image) { return image == L"-" || IsOmit(image); }
+
+// The path the framework pairs each row with, from the paths as given: its own, or for "-" (the
+// empty path) in a group the path of the group's last row whose path is not empty at that moment,
+// rows borrowed before included; OMIT counts as a path there, as the framework borrows it. "-"
+// where nothing is borrowed.
+std::vector<std::wstring> PairedPaths(const std::vector<const FILE_INFO*>& rows, const std::vector<std::wstring>& given) {
+  std::vector<std::wstring> paths = given;
+  auto empty = [&paths](size_t i) { return paths[i].empty() || paths[i] == L"-"; };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!empty(i) || rows[i]->GroupPath == 0) continue;
+    for (size_t j = 0; j < rows.size(); ++j) {
+      if (rows[j]->GroupPath == rows[i]->GroupPath && !empty(j)) paths[i] = paths[j];
+    }
+  }
+  return paths;
+}
+
+// Whether the framework reads the row's image from its paired path: a file with flag 0 outside a
+// group is kept on the device, and a SoftSIM file's record keeps its configured size unread.
+bool ReadsImage(const FILE_INFO& row, const std::wstring& paired) {
+  if (LeftOut(paired)) return false;
+  if (row.Flag == 0 && row.GroupPath == 0) return false;
+  return _wcsnicmp(row.ID, L"SoftSIM", 7) != 0;
+}
+
+// Why no image of the product would reach the platform when every row has its path: which of the
+// given paths leave everything out.
+std::wstring WhyNothingSent(const std::wstring& name, const std::vector<std::wstring>& given) {
+  size_t omit = 0, dash = 0;
+  for (const std::wstring& image : given) {
+    if (IsOmit(image)) ++omit;
+    if (image == L"-") ++dash;
+  }
+  if (omit == given.size()) return L"every image path of " + name + L" is OMIT";
+  if (dash == given.size()) return L"every image path of " + name + L" is -";
+  if (omit + dash == given.size()) return L"every image path of " + name + L" is OMIT or -";
+  return L"the files of " + name + L" given a path take no image (a file with flag 0 outside a group is kept "
+         L"on the device, and a SoftSIM file's record is not read from its file)";
+}
 
 // Units of QVFileInfo::FileName without its terminating zero: a longer path cannot be downloaded.
 const size_t kMaxImagePathUnits = 259;
@@ -229,7 +289,7 @@ std::wstring WhyImageRefused(const std::wstring& given, const std::wstring& full
     return Format(L"the absolute path has %u units, more than the %u the framework takes",
                   static_cast<unsigned>(full.size()), static_cast<unsigned>(kMaxImagePathUnits));
   const DWORD attributes = GetFileAttributesW(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return L"no such file (" + SystemErrorText(GetLastError()) + L")";
+  if (attributes == INVALID_FILE_ATTRIBUTES) return L"no such file (" + SystemErrorText(GetLastError(), full) + L")";
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"it is a directory, not a file";
   return std::wstring();
 }
@@ -256,6 +316,7 @@ class Host {
   bool LoadLibraryAndExports();
   void ExplainUnknownProduct();
   bool CheckImagePaths(const _PRODUCT_INFO_T& product);
+  bool ExplainNoFiles(const _PRODUCT_INFO_T& product);
   int Download();
 
   const Options& o_;
@@ -288,7 +349,11 @@ bool Host::LoadLibraryAndExports() {
   dll_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (dll_ == nullptr) {
     const DWORD error = GetLastError();
-    Fail(L"cannot load %s (error %lu): %s", path.c_str(), error, SystemErrorText(error).c_str());
+    Fail(L"cannot load %s (error %lu): %s", path.c_str(), error, SystemErrorText(error, path).c_str());
+    MissingDll missing;
+    if (error == ERROR_MOD_NOT_FOUND && IsFile(path) && FindMissingDll(path, missing))
+      Fail(L"  %s needs %s, which is neither beside it nor in a directory the system searches for DLLs",
+           missing.neededBy.c_str(), missing.name.c_str());
     return false;
   }
   createFramework_ = reinterpret_cast<CreateQVNFrameworkFn>(
@@ -306,14 +371,9 @@ bool Host::LoadLibraryAndExports() {
 int Host::Run() {
   config_ = FullPath(o_.config);
   special_ = FullPath(o_.special);
-  if (!IsFile(config_)) {
-    Fail(L"configuration file not found: %s", config_.c_str());
+  if (!CheckConfigurationFile(config_, L"configuration", L"--config")) return kExitConfig;
+  if (!special_.empty() && !CheckConfigurationFile(special_, L"special configuration", L"--special"))
     return kExitConfig;
-  }
-  if (!special_.empty() && !IsFile(special_)) {
-    Fail(L"special configuration file not found: %s", special_.c_str());
-    return kExitConfig;
-  }
   if (!LoadLibraryAndExports()) return kExitLibrary;
 
   catalogue_ = new Catalogue(createParser_);
@@ -321,15 +381,25 @@ int Host::Run() {
   ListProducts(*catalogue_, o_.list);
   if (!o_.projects.empty() && !catalogue_->ShowProjects(FullPath(o_.projects))) return kExitConfig;
   if (!o_.preloads.empty() && !catalogue_->ShowPreloads(FullPath(o_.preloads))) return kExitConfig;
-  if (o_.product.empty()) return kExitOk;
+  // --list ends after the listing, whatever else the command line names.
+  if (o_.list || o_.product.empty()) return kExitOk;
 
   const _PRODUCT_INFO_T* product = catalogue_->Find(o_.product);
   if (product == nullptr) {
     ExplainUnknownProduct();
     return kExitProduct;
   }
+  if (!ExplainNoFiles(*product)) return kExitNothingToSend;
   if (!CheckImageCount(o_.product, *product, o_.images)) return kExitImageCount;
   if (!CheckImagePaths(*product)) return kExitImagePath;
+  // Nothing is started that would send nothing.
+  const std::vector<std::wstring> paired = PairedPaths(rows_, o_.images);
+  bool sends = false;
+  for (size_t i = 0; i < rows_.size(); ++i) sends = sends || ReadsImage(*rows_[i], paired[i]);
+  if (!sends) {
+    Fail(L"nothing to send: %s, so no image would reach the platform", WhyNothingSent(o_.product, o_.images).c_str());
+    return kExitNothingToSend;
+  }
   return Download();
 }
 
@@ -355,11 +425,25 @@ void Host::ExplainUnknownProduct() {
        L"are named FWB_<name>)", name.c_str());
 }
 
+// A product without a file that takes an image path would send nothing: false, with the reason
+// (for a product without files, its scheme and where it is defined).
+bool Host::ExplainNoFiles(const _PRODUCT_INFO_T& product) {
+  if (!Catalogue::PathRows(product).empty()) return true;
+  if (product.FileCount > 0)
+    Fail(L"nothing to send: product %s has no file that takes an image path: each of its %d file(s) has flag 2",
+         o_.product.c_str(), product.FileCount);
+  else
+    Fail(L"nothing to send: product %s has no configured files: %s", o_.product.c_str(),
+         WhyNoFiles(o_.product, catalogue_->FileOf(o_.product), config_, special_).c_str());
+  return false;
+}
+
 // Every path must name a file the framework can open before anything is sent; "-" and OMIT
 // leave a file out, and the summary says so.
 bool Host::CheckImagePaths(const _PRODUCT_INFO_T& product) {
   rows_ = Catalogue::PathRows(product);
   images_.clear();
+  const std::vector<std::wstring> paired = PairedPaths(rows_, o_.images);
   bool refused = false;
   Say(L"image paths of %s:", o_.product.c_str());
   for (size_t i = 0; i < rows_.size(); ++i) {
@@ -371,8 +455,10 @@ bool Host::CheckImagePaths(const _PRODUCT_INFO_T& product) {
       images_.push_back(given == L"-" ? std::wstring() : given);
       if (given != L"-")
         Say(L"  %2u %-14s left out (OMIT)", number, row.ID);
-      else if (row.GroupPath != 0)
+      else if (row.GroupPath != 0 && !LeftOut(paired[i]))
         Say(L"  %2u %-14s - : takes the path of another file of group %d", number, row.ID, row.GroupPath);
+      else if (row.GroupPath != 0)
+        Say(L"  %2u %-14s left out (-): no file of group %d has a path", number, row.ID, row.GroupPath);
       else
         Say(L"  %2u %-14s left out (-)", number, row.ID);
       continue;
@@ -449,14 +535,20 @@ int Host::Download() {
   if (!EnterPhase(Phase::Working)) {
     Say(L"work started (%u, %u, %u)", o_.work[0], o_.work[1], o_.work[2]);
     result = framework_->QVNF_StartOneWork(o_.work[0], o_.work[1], o_.work[2]);
-    if (EnterPhase(Phase::AfterWork)) {
+    // A stop asked for during the work ended it only when the platform says so (the stand-in
+    // takes a stop before each image); a work that finished or failed anyway keeps its result.
+    const bool stopAsked = EnterPhase(Phase::AfterWork);
+    if (stopAsked && result == kStandInStopped) {
       Say(L"work stopped on request: %s", WorkResultText(result).c_str());
-    } else if (result != 0) {
-      Fail(L"work failed: %s", WorkResultText(result).c_str());
-      exitCode = kExitWork;
     } else {
-      Say(L"work finished: 0");
-      exitCode = kExitOk;
+      if (stopAsked) Say(L"the stop came after the platform had finished the work");
+      if (result != 0) {
+        Fail(L"work failed: %s", WorkResultText(result).c_str());
+        exitCode = kExitWork;
+      } else {
+        Say(L"work finished: 0");
+        exitCode = kExitOk;
+      }
     }
   }
 
@@ -479,6 +571,10 @@ int wmain(int argc, wchar_t** argv) {
     Fail(L"%s", error.c_str());
     WriteLine(UsageText(), true);
     return kExitUsage;
+  }
+  if (options.help) {
+    WriteLine(UsageText());
+    return kExitOk;
   }
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   int code;

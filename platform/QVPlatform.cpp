@@ -1,7 +1,7 @@
 // Stand-in for the platform library: boot-mode objects that simulate a device. A work reads
 // every image of its array (memory copy or open file), reports id, size and CRC-32 of each through
-// the host's IKtLog, and returns 0. Tests script results and read the call record through
-// QVPlatformScript().
+// the host's IKtLog, and returns 0; a stop ends it before its next image with QVP_E_STOPPED. Tests
+// script results and read the call record through QVPlatformScript().
 #include <windows.h>
 
 #include <stdio.h>
@@ -19,20 +19,35 @@ namespace {
 
 const char kTag[] = "QVPlatform";
 
+// CRC-32 (reflected, polynomial 0xEDB88320) eight bytes a step: entry[k][b] is the CRC of byte b
+// followed by k zero bytes, so eight lookups fold eight bytes at once instead of one lookup per
+// byte. The simulated device checksums every byte it reads, and a byte a step took most of a
+// download's time.
 struct Crc32Table {
-  uint32_t entry[256];
+  uint32_t entry[8][256];
   Crc32Table() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entry[i] = c;
+      entry[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) entry[k][i] = (entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF];
   }
 };
 
 uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
   static const Crc32Table table;  // built once, safely, by the first work of any thread
-  for (size_t i = 0; i < size; ++i) crc = table.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  const uint32_t(&t)[8][256] = table.entry;
+  for (; size >= 8; data += 8, size -= 8) {
+    uint32_t low, high;  // the eight bytes as two little-endian words, whatever their alignment
+    memcpy(&low, data, 4);
+    memcpy(&high, data + 4, 4);
+    low ^= crc;
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; size > 0; ++data, --size) crc = t[0][(crc ^ *data) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
@@ -42,7 +57,8 @@ void CopyText(QVN_WCHAR* out, const QVN_WCHAR* text) {
 }
 
 // A platform that is slow at one call (QVP_SIM_HOLD=<call>:<ms>, with the call CreateQVObject,
-// SubscribeObserver or ReleaseQVObject), so that a host can be interrupted there: the hold is
+// SubscribeObserver, SetWaitTimeForNextChip or ReleaseQVObject), so that a host can be interrupted
+// there (SetWaitTimeForNextChip: after a work's images, before the framework's work call returns): the hold is
 // reported through the host's log, then waited out.
 void HoldAt(const wchar_t* call, IKtLog* log) {
   wchar_t text[64] = {};
@@ -296,7 +312,10 @@ class CBootModeObject final : public IBootModeObject {
 
   void SetNandRepartitionFlag(int flag) override { IntCall(QVP_SET_NAND_REPARTITION_FLAG, flag); }
   void SetReadFlashBeforeRepartition(int flag) override { IntCall(QVP_SET_READ_FLASH_BEFORE_REPARTITION, flag); }
-  void SetWaitTimeForNextChip(int waitTime) override { IntCall(QVP_SET_WAIT_TIME_FOR_NEXT_CHIP, waitTime); }
+  void SetWaitTimeForNextChip(int waitTime) override {
+    Hold(L"SetWaitTimeForNextChip");
+    IntCall(QVP_SET_WAIT_TIME_FOR_NEXT_CHIP, waitTime);
+  }
 
   int GetPacketLength(const QVN_WCHAR* fileType) override {
     return Guarded(0, [&] {
@@ -392,7 +411,7 @@ class CBootModeObject final : public IBootModeObject {
     size_t index = Script().Add(call);
     Script().BeginWork();
     int32_t result = Simulate(records, count);
-    result = HoldDevice(result);
+    if (result != QVP_E_STOPPED) result = HoldDevice(result);
     result = SimulatedResult(result);
     Script().Block(stop_);
     if (Script().resultScripted(QVP_START_WORK)) result = Script().Result(QVP_START_WORK);
@@ -460,11 +479,16 @@ class CBootModeObject final : public IBootModeObject {
     log_->LogTextW(level, line, kTag);
   }
 
-  // Reads every image of the array; QVP_E_READ_IMAGE when one cannot be read.
+  // Reads every image of the array; QVP_E_READ_IMAGE when one cannot be read. A stop, also one
+  // kept from before the work, ends the work before its next image with QVP_E_STOPPED.
   int32_t Simulate(const QVFileInfo* records, uint32_t count) {
     int32_t result = 0;
     std::vector<unsigned char> chunk(64 * 1024);
     for (uint32_t i = 0; i < count; ++i) {
+      if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) {
+        Report(TRACE_INFO, L"work stopped by StopWork: %u of %u image(s) read", i, count);
+        return QVP_E_STOPPED;
+      }
       const QVFileInfo& r = records[i];
       uint64_t size = 0;
       uint32_t crc = 0xFFFFFFFFu;

@@ -101,7 +101,8 @@ class IQVPlatformScript {
 #define QVP_DEFAULT_PACKET_LENGTH 8192
 // StartWork's result when the simulated device cannot read an image.
 #define QVP_E_READ_IMAGE 2
-// StartWork's result when StopWork ended the simulated device's hold (QVP_SIM_WORK_MS).
+// StartWork's result when StopWork ended the work: before one of its images, or during the
+// simulated device's hold (QVP_SIM_WORK_MS).
 #define QVP_E_STOPPED 3
 // StartWork's result when the stand-in ran out of memory (nothing is thrown across its slots).
 #define QVP_E_NO_MEMORY 4

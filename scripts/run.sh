@@ -3,7 +3,7 @@
 # runs the sample host under Wine: one whole download of an example product, from start-up to
 # release, with the framework's and the platform's log lines.
 #
-#   scripts/run.sh [product] [extra host options...]
+#   scripts/run.sh [product] [extra host options...]      (scripts/run.sh --list lists the products)
 #
 # The product defaults to QV9863A_Base; see examples/README.md for the others.
 # QVN_RUN_SKIP_BUILD=1 runs an existing build (QVN_BUILD_DIR, default build/win) as it is.
@@ -31,8 +31,12 @@ fi
 images=$build/example-images
 examples/make-images.sh "$images" >/dev/null
 
-product=${1:-QV9863A_Base}
-[ $# -gt 0 ] && shift
+# A first argument that begins with "-" is a host option: the default product then.
+product=QV9863A_Base
+if [ $# -gt 0 ] && [[ "$1" != -* ]]; then
+  product=$1
+  shift
+fi
 case "$product" in
   QV9863A_Base|QV9863A_Go)
     files=(fdl1.bin fdl2.bin nvitem.bin - boot.img modem.bin - OMIT system.img vendor.img userdata.img softsim.bin) ;;

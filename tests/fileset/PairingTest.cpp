@@ -48,7 +48,9 @@ TEST_F(FileSetTest, ProductsComeFromTheDirectoryAndTheSpecialFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mainSet ? "" : "no main configuration: ") + Narrow(c.product));
-    if (c.mainSet) ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(main.c_str())));
+    if (c.mainSet) {
+      ASSERT_EQ(0, fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(main.c_str())));
+    }
     log.Clear();
     const int result = Startup(c.product, {kMissing});
     const std::vector<LogLine> lines = log.Lines();

@@ -6,8 +6,15 @@
 #               <wine-run.sh> [run-host.sh checks...] -- [host arguments...]
 #       Builds kit_host.cpp (as myhost.cpp) in the work dir with exactly the README's lines for that
 #       kind of host (<dir> standing for the prefix), checks that the program imports no MinGW runtime
-#       DLL, puts the two DLLs beside it and runs it under Wine through run-host.sh with the checks
-#       given. Host arguments that are Linux paths are passed as Wine's Z:\ paths.
+#       DLL, puts the two DLLs beside it (the CMake lines must have put them there) and runs it under
+#       Wine through run-host.sh with the checks given. Host arguments that are Linux paths are
+#       passed as Wine's Z:\ paths.
+#   kit-host.sh msvc-sample <README.md> <prefix> <work dir> <readme_sample_host.cpp>
+#       Links the README's download sample with the README's lines for a host of Microsoft's ABI
+#       without a C runtime, which supplies exactly the functions the README lists.
+#   kit-host.sh native <README.md> <prefix> <work dir>
+#       Configures the README's CMake project natively (64-bit, not Windows): it must stop with the
+#       package's own reason.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -20,8 +27,9 @@ if [ "$1" = install ]; then
   exit 0
 fi
 
-kind=$1 readme=$2 prefix=$3 work=$4 toolchain=$5 run_host=$6 wine_run=$7
-shift 7
+kind=$1 readme=$2 prefix=$3 work=$4 toolchain=${5:-} run_host=${6:-} wine_run=${7:-}
+wrapper=${5:-}  # msvc-sample: the program around the README's sample
+shift $(($# < 7 ? $# : 7))
 checks=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do checks+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
@@ -51,20 +59,62 @@ run_readme() {
   run_line "$line"
 }
 
+# kernel32.lib for a host of Microsoft's ABI, with the README's llvm-dlltool line, from a
+# kernel32.def as the README describes it: the functions kit_host.cpp and the sample call.
+make_kernel32() {
+  printf 'LIBRARY KERNEL32.dll\nEXPORTS\n  ExitProcess@4\n  GetStdHandle@4\n  WriteFile@20\n  GetCommandLineW@0\n' \
+    > "$work/kernel32.def"
+  run_readme "llvm-dlltool "
+  [ -f "$work/kernel32.lib" ] || fail "the README's llvm-dlltool line made no kernel32.lib"
+}
+
 rm -rf "$work"
 mkdir -p "$work"
 cp "$here/kit_host.cpp" "$work/myhost.cpp"
 
 case "$kind" in
+  msvc-sample)
+    # The sample's statements become the body of a function; the classes it leaves to the reader
+    # and the functions of the README's list come from the wrapper.
+    printf '%s\n' "$section" | awk '/^```cpp/{on=1; next} on && /^```/{exit} on' |
+      grep -v -e '^#include' -e '^class ' > "$work/sample_body.inc"
+    grep -q "QVNF_StartOneWork" "$work/sample_body.inc" || fail "README.md has no cpp block with the download sample"
+    list=$(printf '%s\n' "$section" | sed -n 's/.*what the compiler calls on its own: \(.*\)\.$/\1/p')
+    [ -n "$list" ] || fail "README.md does not say what a host without a C runtime supplies"
+    echo "The README's list: $list"
+    : > "$work/supplied.h"
+    for name in $(printf '%s\n' "$list" | sed 's/,/ /g; s/ and / /g'); do
+      echo "#define QVN_SUPPLY_$name 1" >> "$work/supplied.h"
+    done
+    cp "$wrapper" "$work/myhost.cpp"
+    make_kernel32
+    run_readme "clang++ --target=i686-pc-windows-msvc "
+    run_readme "lld-link "
+    [ -f "$work/myhost.exe" ] || fail "the README's lines made no myhost.exe"
+    sh "$here/../dll/check-pe-interface.sh" --objdump i686-w64-mingw32-objdump --program "$work/myhost.exe" \
+      --peer QVNFrame.dll=CreateQVNFramework,CreateXmlConfigParse || fail "myhost.exe imports what does not travel with it"
+    echo "PASS: the README's download sample links with what the README says such a host supplies"
+    exit 0
+    ;;
+  native)
+    printf '%s\n' "$section" | awk '/^```cmake/{on=1; next} on && /^```/{exit} on' > "$work/CMakeLists.txt"
+    line=$(readme_line "cmake -S ") || { echo "$line"; exit 1; }
+    line=$(printf '%s\n' "$line" | sed 's/ -DCMAKE_TOOLCHAIN_FILE=[^ ]*//')
+    echo "\$ $line"
+    (cd "$work" && CXX=clang++ bash -c "$line") > "$work/configure.txt" 2>&1 && fail "the native configure succeeded"
+    cat "$work/configure.txt"
+    grep -q "Reason given by package:" "$work/configure.txt" &&
+      grep -q "QVNFrame is a 32-bit Windows DLL" "$work/configure.txt" ||
+      fail "the native configure did not stop with the package's own reason"
+    echo "PASS: a native configure stops with the package's reason"
+    exit 0
+    ;;
   mingw)
     run_readme "i686-w64-mingw32-g++ "
     exe=$work/myhost.exe
     ;;
   msvc)
-    # kernel32.lib as the Windows SDK has it, for the functions the host calls.
-    printf 'LIBRARY KERNEL32.dll\nEXPORTS\n  ExitProcess@4\n  GetStdHandle@4\n  WriteFile@20\n  GetCommandLineW@0\n' \
-      > "$work/kernel32.def"
-    llvm-dlltool -k -m i386 -d "$work/kernel32.def" -l "$work/kernel32.lib" || fail "llvm-dlltool made no kernel32.lib"
+    make_kernel32
     run_readme "clang++ --target=i686-pc-windows-msvc "
     link=$(readme_line "lld-link ") || { echo "$link"; exit 1; }
     # What the README says of MinGW's import library: lld-link refuses it without /safeseh:no.
@@ -84,7 +134,9 @@ case "$kind" in
     run_readme "cmake --build "
     exe=$(find "$work/build" -name myhost.exe | head -n1)
     [ -n "$exe" ] || fail "the CMake build made no myhost.exe"
-    [ -f "$(dirname "$exe")/QVNFrame.dll" ] || fail "the README's CMake lines put no QVNFrame.dll beside $exe"
+    for dll in QVNFrame.dll QVPlatform.dll; do
+      [ -f "$(dirname "$exe")/$dll" ] || fail "the README's CMake lines put no $dll beside $exe"
+    done
     ;;
   *) fail "unknown kind of host: $kind" ;;
 esac
