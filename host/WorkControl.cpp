@@ -1,5 +1,8 @@
 #include "WorkControl.h"
 
+#include <cstring>
+#include <cwchar>
+
 #include "Console.h"
 #include "Options.h"
 
@@ -49,14 +52,45 @@ void WorkControl::RequestStop(const wchar_t* why) {
     case Phase::Working: Report(Format(L"%s: stopping the work", why)); break;
     case Phase::AfterWork: Report(Format(L"%s: the work has ended", why)); break;
   }
-  if (framework_) Report(Format(L"%s: QVNF_StopOneWork returned %d", why, framework_->QVNF_StopOneWork()));
+  if (framework_ && phase_ == Phase::Working && !entered_)
+    held_.push_back(why);
+  else if (framework_)
+    PassOn(why);
   LeaveCriticalSection(&lock_);
+}
+
+void WorkControl::OnLogLine(const wchar_t* text, const char* tag) {
+  if (!text || !tag || strcmp(tag, "QVNFrame") != 0 || wcscmp(text, L"[ ENTER ] -> QVNF_StartOneWork( )") != 0)
+    return;
+  EnterCriticalSection(&lock_);
+  if (phase_ == Phase::Working && !entered_ && GetCurrentThreadId() == workThread_) {
+    entered_ = true;
+    PassHeldStops();
+  }
+  LeaveCriticalSection(&lock_);
+}
+
+void WorkControl::PassOn(const std::wstring& why) {
+  Report(Format(L"%s: QVNF_StopOneWork returned %d", why.c_str(), framework_->QVNF_StopOneWork()));
+}
+
+void WorkControl::PassHeldStops() {
+  std::vector<std::wstring> held;
+  held.swap(held_);
+  for (const std::wstring& why : held)
+    if (framework_) PassOn(why);
 }
 
 bool WorkControl::EnterPhase(Phase phase) {
   EnterCriticalSection(&lock_);
   const bool stopped = stopRequested_;
   if (phase != Phase::Working || !stopped) phase_ = phase;
+  if (phase == Phase::Working && !stopped) {
+    workThread_ = GetCurrentThreadId();
+    entered_ = false;
+  }
+  // A work that returned without its entry line still gets the stops held for it, answered at once.
+  if (phase_ == Phase::AfterWork) PassHeldStops();
   LeaveCriticalSection(&lock_);
   return stopped;
 }

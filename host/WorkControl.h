@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "IQVNFramework.h"
 
@@ -28,8 +29,17 @@ class WorkControl {
 
   // Asks the framework to stop, whenever it comes: QVNF_StopOneWork is safe at any moment while
   // the framework exists and waits for no work. A running work ends; before the work, the request
-  // also keeps the download from starting. `why` names who asks ("Ctrl+C").
+  // also keeps the download from starting. `why` names who asks ("Ctrl+C"). The framework forgets
+  // a stop that comes while no QVNF_StartOneWork runs, so one that comes once the work is decided
+  // but before the framework has entered it is held, and passed on at that entry.
   void RequestStop(const wchar_t* why);
+
+  // Each line of the host's log, after it is printed, on the thread that wrote it. The framework's
+  // "[ ENTER ] -> QVNF_StartOneWork( )" on the work's thread is its entry into the work: the stops
+  // held until then are passed on here, and the framework ends the work with them before the
+  // platform starts it. Calls the framework, which writes lines of its own: the caller holds no
+  // lock of the log or the console.
+  void OnLogLine(const wchar_t* text, const char* tag);
 
   // Moves the download to its next phase; true when a stop was asked for before.
   bool EnterPhase(Phase phase);
@@ -44,10 +54,16 @@ class WorkControl {
   virtual void ReportFailure(const std::wstring& text);
 
  private:
+  void PassOn(const std::wstring& why);  // with the lock held
+  void PassHeldStops();                   // with the lock held
+
   CRITICAL_SECTION lock_;
   IQVNFramework* framework_ = nullptr;
   Phase phase_ = Phase::BeforeWork;
   bool stopRequested_ = false;
+  DWORD workThread_ = 0;              // the thread that runs the work
+  bool entered_ = false;              // the framework has entered the work
+  std::vector<std::wstring> held_;    // who asked, for each stop held until that entry
 };
 
 }  // namespace host

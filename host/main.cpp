@@ -420,6 +420,7 @@ bool Host::CheckImagePaths(const _PRODUCT_INFO_T& product) {
 int Host::Download() {
   param_.Size = sizeof(param_);
   param_.Log = &log_;
+  log_.WatchWork(&Work());  // the framework's entry into the work passes a held stop on
   if (!createFramework_(&framework_, &param_) || framework_ == nullptr) {
     framework_ = nullptr;
     Fail(L"CreateQVNFramework failed");

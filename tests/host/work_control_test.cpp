@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "HostLog.h"
+#include "IQVNFramework.h"
 #include "Options.h"
+#include "Platform.h"
+#include "ScriptedObserver.h"
 #include "WorkControl.h"
 
 namespace {
@@ -25,6 +29,7 @@ class FakeFramework : public IQVNFramework {
  public:
   explicit FakeFramework(IKtLog* log) : log_(log) {}
 
+  bool writesEntryLine = true;     // the work's first line, "[ ENTER ] -> QVNF_StartOneWork( )"
   std::function<void()> inWork;    // runs inside the work, after its first line
   bool platformFinished = false;   // the platform has finished: a stop no longer changes the result
   int works = 0;                   // QVNF_StartOneWork calls
@@ -38,7 +43,7 @@ class FakeFramework : public IQVNFramework {
       running_ = true;
       stopped_ = false;
     }
-    Line(L"[ ENTER ] -> QVNF_StartOneWork( )");
+    if (writesEntryLine) Line(L"[ ENTER ] -> QVNF_StartOneWork( )");
     if (inWork) inWork();
     bool stopped;
     {
@@ -111,8 +116,30 @@ class RecordingControl : public host::WorkControl {
   std::vector<std::wstring> lines_;
 };
 
-// When the stops land, as Ctrl+C or the --stop-after timer would, each from a thread of its own.
-enum class Moment { BeforeWork, InWork, AfterWork };
+// Stops as Ctrl+C or the --stop-after timer would, each from a thread of its own while this one
+// waits for it.
+void StopFromOtherThreads(host::WorkControl& control, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::thread stopper([&control] { control.RequestStop(L"test stop"); });
+    stopper.join();
+  }
+}
+
+// Stops when the host reports that the work starts, before it calls QVNF_StartOneWork.
+void StopWhileStartLine(RecordingControl& control, int count) {
+  control.onReport = [&control, count](const std::wstring& line) {
+    if (line.compare(0, 12, L"work started") == 0) StopFromOtherThreads(control, count);
+  };
+}
+
+bool Reported(RecordingControl& control, const std::wstring& line) {
+  const std::vector<std::wstring> lines = control.Lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// When the stops land, as Ctrl+C or the --stop-after timer would, each from a thread of its own:
+// WhileStartLine while the host writes "work started", before it calls QVNF_StartOneWork.
+enum class Moment { BeforeWork, WhileStartLine, InWork, AfterWork };
 
 struct StopCase {
   const char* name;
@@ -128,31 +155,32 @@ struct StopCase {
 
 std::ostream& operator<<(std::ostream& out, const StopCase& c) { return out << c.name; }
 
-class WorkStop : public ::testing::TestWithParam<StopCase> {
+// The host's log and work control around the fake framework, wired as the host wires them.
+class WorkFixture : public ::testing::Test {
  protected:
-  WorkStop() : framework_(&log_) { control_.ShareFramework(&framework_); }
-
-  // The stops of the case, each from another thread while this one waits for it.
-  void Stop() {
-    for (int i = 0; i < GetParam().stops; ++i) {
-      std::thread stopper([this] { control_.RequestStop(L"test stop"); });
-      stopper.join();
-    }
+  WorkFixture() : framework_(&log_) {
+    log_.WatchWork(&control_);
+    control_.ShareFramework(&framework_);
   }
+
+  void Stop(int count) { StopFromOtherThreads(control_, count); }
 
   host::ConsoleLog log_;
   FakeFramework framework_;
   RecordingControl control_;
+  const uint32_t work_[3] = {1, 2, 3};
 };
+
+class WorkStop : public WorkFixture, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(WorkStop, ReachesTheWorkOnlyWhileItCanEndIt) {
   const StopCase& c = GetParam();
   framework_.platformFinished = c.platformFinished;
-  if (c.moment == Moment::InWork) framework_.inWork = [this] { Stop(); };
-  if (c.moment == Moment::BeforeWork) Stop();
-  const uint32_t work[3] = {1, 2, 3};
-  EXPECT_EQ(c.exitCode, control_.RunWork(&framework_, work));
-  if (c.moment == Moment::AfterWork) Stop();
+  if (c.moment == Moment::WhileStartLine) StopWhileStartLine(control_, c.stops);
+  if (c.moment == Moment::InWork) framework_.inWork = [this, &c] { Stop(c.stops); };
+  if (c.moment == Moment::BeforeWork) Stop(c.stops);
+  EXPECT_EQ(c.exitCode, control_.RunWork(&framework_, work_));
+  if (c.moment == Moment::AfterWork) Stop(c.stops);
 
   EXPECT_EQ(c.works, framework_.works);
   EXPECT_EQ(c.stopsInWork, framework_.stopsInWork);
@@ -162,11 +190,12 @@ TEST_P(WorkStop, ReachesTheWorkOnlyWhileItCanEndIt) {
   auto at = lines.begin();
   for (const std::wstring& line : c.expected) {
     at = std::find(at, lines.end(), line);
-    EXPECT_NE(lines.end(), at) << "missing, or out of order: " << testing::PrintToString(line) << "\nin:\n"
-                               << testing::PrintToString(all);
+    EXPECT_TRUE(at != lines.end()) << "missing, or out of order: " << testing::PrintToString(line) << "\nin:\n"
+                                   << testing::PrintToString(all);
   }
   for (const std::wstring& line : c.rejected)
-    EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), line)) << testing::PrintToString(line);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) == lines.end())
+        << "unexpected: " << testing::PrintToString(line) << "\nin:\n" << testing::PrintToString(all);
 }
 
 const std::wstring kStoppedLine = L"work stopped on request: 3 (0x00000003, stand-in platform: stopped by StopWork)";
@@ -178,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"BeforeTheWork", Moment::BeforeWork, 1, false, host::kExitStopped, 0, 0,
                  {L"test stop: no work is running; the download will not start", L"test stop: QVNF_StopOneWork returned 0"},
                  {L"work started (1, 2, 3)"}},
+        // Held by the host until the framework's entry line, passed on from there on the work's
+        // thread, and the work ends with it.
+        StopCase{"WhileTheStartLineIsWritten", Moment::WhileStartLine, 1, false, host::kExitStopped, 1, 1,
+                 {L"work started (1, 2, 3)", L"test stop: stopping the work", L"test stop: QVNF_StopOneWork returned 0",
+                  kStoppedLine},
+                 {kCameAfter}},
+        StopCase{"TwoWhileTheStartLineIsWritten", Moment::WhileStartLine, 2, false, host::kExitStopped, 1, 2,
+                 {L"work started (1, 2, 3)", L"test stop: stopping the work", L"test stop: stopping the work",
+                  L"test stop: QVNF_StopOneWork returned 0", L"test stop: QVNF_StopOneWork returned 0", kStoppedLine},
+                 {kCameAfter}},
         StopCase{"InTheWork", Moment::InWork, 1, false, host::kExitStopped, 1, 1,
                  {L"work started (1, 2, 3)", L"test stop: stopping the work", L"test stop: QVNF_StopOneWork returned 0",
                   kStoppedLine},
@@ -189,5 +228,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {L"work finished: 0", L"test stop: the work has ended", L"test stop: QVNF_StopOneWork returned 0"},
                  {kCameAfter}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A framework whose work never writes its entry line still gets the held stop, once the work has
+// returned: it answers at once, and nothing is left unsent.
+TEST_F(WorkFixture, HeldStopIsPassedOnWhenTheWorkReturnsWithoutItsEntryLine) {
+  framework_.writesEntryLine = false;
+  StopWhileStartLine(control_, 1);
+  EXPECT_EQ(host::kExitOk, control_.RunWork(&framework_, work_));
+  EXPECT_EQ(1, framework_.stopsForgotten);
+  EXPECT_TRUE(Reported(control_, L"test stop: QVNF_StopOneWork returned 0"));
+}
+
+// The same stop against QVNFrame.dll and the stand-in platform, whose device is held busy for
+// 20 s: the framework keeps the stop passed on from its entry line, hands it to the platform
+// before StartWork, and the work ends at once with the stand-in's stopped result.
+TEST(WorkStopWithTheFramework, StopWhileTheStartLineIsWrittenEndsTheWorkAtOnce) {
+  qvn_test::Platform platform;
+  ASSERT_TRUE(SetEnvironmentVariableW(L"QVP_SIM_WORK_MS", L"20000"));
+  host::ConsoleLog log;
+  RecordingControl control;
+  log.WatchWork(&control);
+  BootModeCreateParam param{};
+  param.Size = sizeof(param);
+  param.Log = &log;
+  IQVNFramework* fw = nullptr;
+  ASSERT_NE(0, CreateQVNFramework(&fw, &param));
+  qvn_test::ScriptedObserver observer;
+  EXPECT_EQ(0, fw->QVNF_SubscribeObserver(&observer));
+  EXPECT_EQ(0, fw->QVNF_Startup(L"P1", nullptr, 0));
+  control.ShareFramework(fw);
+  StopWhileStartLine(control, 1);
+
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t work[3] = {0, 0, 0};
+  EXPECT_EQ(host::kExitStopped, control.RunWork(fw, work));
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 10000) << "the device was held: the stop did not reach the work";
+  EXPECT_TRUE(Reported(control, kStoppedLine));
+  EXPECT_FALSE(Reported(control, kCameAfter));
+  const std::vector<int32_t> ops = platform.Ops();
+  const auto stop = std::find(ops.begin(), ops.end(), QVP_STOP_WORK);
+  EXPECT_TRUE(stop != ops.end() && std::find(stop, ops.end(), QVP_START_WORK) != ops.end())
+      << "StopWork comes before StartWork";
+
+  control.ShareFramework(nullptr);
+  fw->QVNF_Release();
+  SetEnvironmentVariableW(L"QVP_SIM_WORK_MS", nullptr);
+}
 
 }  // namespace
