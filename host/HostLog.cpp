@@ -67,8 +67,9 @@ void ConsoleLog::Print(int level, const wchar_t* text, const char* tag) {
     }
     LeaveCriticalSection(&lock_);
   }
-  if (disabled_) return;
-  WriteLine(Format(L"%s(%d) %s: %s", LevelName(level), level, Widen(tag, CP_ACP).c_str(), text));
+  if (!disabled_) WriteLine(Format(L"%s(%d) %s: %s", LevelName(level), level, Widen(tag, CP_ACP).c_str(), text));
+  // No lock is held here: the control may call the framework, whose lines come back to this log.
+  if (work_) work_->OnLogLine(text, tag);
 }
 
 }  // namespace host

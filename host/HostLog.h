@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IKtLog.h"
+#include "WorkControl.h"
 
 namespace host {
 
@@ -19,6 +20,10 @@ class ConsoleLog : public IKtLog {
   // The failure lines (level 1) received since the last call, in order; the host explains a failed
   // start-up with them.
   std::vector<std::wstring> TakeErrors();
+
+  // Every later line also reaches the work's control (WorkControl::OnLogLine), after it is printed;
+  // set it before the framework is created.
+  void WatchWork(WorkControl* work) { work_ = work; }
 
   int Reserved0() override { return 0; }
   int Reserved1() override { return 0; }
@@ -40,6 +45,7 @@ class ConsoleLog : public IKtLog {
   volatile long disabled_ = 0;
   CRITICAL_SECTION lock_;  // lines arrive from the platform's threads too
   std::vector<std::wstring> errors_;
+  WorkControl* work_ = nullptr;
 };
 
 }  // namespace host

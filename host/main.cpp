@@ -14,6 +14,7 @@
 #include "QVNFrame.h"
 #include "Options.h"
 #include "ProductDetails.h"
+#include "WorkControl.h"
 
 using namespace host;
 
@@ -21,50 +22,16 @@ namespace {
 
 typedef int(QVN_CDECL* CreateQVNFrameworkFn)(IQVNFramework** out, BootModeCreateParam* param);
 
-// The framework and where the download stands, shared with the Ctrl+C handler and the
-// --stop-after timer.
-enum class Phase { BeforeWork, Working, AfterWork };
-struct WorkState {
-  CRITICAL_SECTION lock;
-  IQVNFramework* framework = nullptr;  // from its creation until just before its release
-  Phase phase = Phase::BeforeWork;
-  bool stopRequested = false;
-};
-WorkState g_work;
-
-// Asks the framework to stop, whenever it comes: QVNF_StopOneWork is safe at any moment while the
-// framework exists and waits for no work. A running work ends; before the work, the request also
-// keeps the download from starting.
-void RequestStop(const wchar_t* why) {
-  EnterCriticalSection(&g_work.lock);
-  g_work.stopRequested = true;
-  switch (g_work.phase) {
-    case Phase::BeforeWork: Say(L"%s: no work is running; the download will not start", why); break;
-    case Phase::Working: Say(L"%s: stopping the work", why); break;
-    case Phase::AfterWork: Say(L"%s: the work has ended", why); break;
-  }
-  if (g_work.framework) Say(L"%s: QVNF_StopOneWork returned %d", why, g_work.framework->QVNF_StopOneWork());
-  LeaveCriticalSection(&g_work.lock);
-}
-
-void ShareFramework(IQVNFramework* framework) {
-  EnterCriticalSection(&g_work.lock);
-  g_work.framework = framework;
-  LeaveCriticalSection(&g_work.lock);
-}
-
-// Moves the download to its next phase; true when a stop was asked for before.
-bool EnterPhase(Phase phase) {
-  EnterCriticalSection(&g_work.lock);
-  const bool stopped = g_work.stopRequested;
-  if (phase != Phase::Working || !stopped) g_work.phase = phase;
-  LeaveCriticalSection(&g_work.lock);
-  return stopped;
+// Where the download stands, shared with the Ctrl+C handler and the --stop-after timer. It lives
+// until the process ends: the timer's thread may still stop while the process exits.
+WorkControl& Work() {
+  static WorkControl* work = new WorkControl;
+  return *work;
 }
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  RequestStop(event == CTRL_C_EVENT ? L"Ctrl+C" : L"Ctrl+Break");
+  Work().RequestStop(event == CTRL_C_EVENT ? L"Ctrl+C" : L"Ctrl+Break");
   return TRUE;
 }
 
@@ -72,7 +39,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 DWORD WINAPI StopTimer(LPVOID milliseconds) {
   const DWORD delay = static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds));
   Sleep(delay);
-  RequestStop(Format(L"--stop-after %lu ms", delay).c_str());
+  Work().RequestStop(Format(L"--stop-after %lu ms", delay).c_str());
   return 0;
 }
 
@@ -113,33 +80,6 @@ std::wstring ModuleDirectory() {
   std::wstring text(path, units);
   size_t slash = text.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : text.substr(0, slash + 1);
-}
-
-const wchar_t* ResultName(int result) {
-  switch (result) {
-    case 0: return L"success";
-    case 1: return L"rejected argument or missing object";
-    case QVNF_E_REG_BOOTMODE_OBJ: return L"QVNF_E_REG_BOOTMODE_OBJ: the platform object could not be made";
-    case QVNF_E_REG_OBSERVER: return L"QVNF_E_REG_OBSERVER: the platform refused the observer";
-    case QVNF_E_INIT_FILES: return L"QVNF_E_INIT_FILES: the image files could not be prepared";
-    case QVNF_E_OUT_OF_MEMORY: return L"QVNF_E_OUT_OF_MEMORY";
-    default: return L"platform result";
-  }
-}
-
-// The stand-in platform's result of a work that a stop ended.
-const int kStandInStopped = 3;
-
-// A work's result with its meaning: the framework's own results, then those of the stand-in
-// platform that this host ships with (another platform has its own).
-std::wstring WorkResultText(int result) {
-  const wchar_t* meaning = ResultName(result);
-  switch (result) {
-    case 2: meaning = L"stand-in platform: an image could not be read"; break;
-    case kStandInStopped: meaning = L"stand-in platform: stopped by StopWork"; break;
-    case 4: meaning = L"stand-in platform: out of memory"; break;
-  }
-  return Format(L"%d (0x%08X, %s)", result, static_cast<unsigned>(result), meaning);
 }
 
 // How the framework's failure lines read to a user: a part of the line, and what it means.
@@ -335,7 +275,7 @@ class Host {
 
 Host::~Host() {
   if (framework_) {
-    ShareFramework(nullptr);
+    Work().ShareFramework(nullptr);
     framework_->QVNF_Release();
     Say(L"framework released");
   }
@@ -480,13 +420,14 @@ bool Host::CheckImagePaths(const _PRODUCT_INFO_T& product) {
 int Host::Download() {
   param_.Size = sizeof(param_);
   param_.Log = &log_;
+  log_.WatchWork(&Work());  // the framework's entry into the work passes a held stop on
   if (!createFramework_(&framework_, &param_) || framework_ == nullptr) {
     framework_ = nullptr;
     Fail(L"CreateQVNFramework failed");
     return kExitLibrary;
   }
   Say(L"framework created");
-  ShareFramework(framework_);
+  Work().ShareFramework(framework_);
   framework_->QVNF_SubscribeObserver(&observer_);
 
   framework_->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(config_.c_str()));
@@ -531,26 +472,7 @@ int Host::Download() {
     if (timer) CloseHandle(timer);
   }
 
-  int exitCode = kExitStopped;
-  if (!EnterPhase(Phase::Working)) {
-    Say(L"work started (%u, %u, %u)", o_.work[0], o_.work[1], o_.work[2]);
-    result = framework_->QVNF_StartOneWork(o_.work[0], o_.work[1], o_.work[2]);
-    // A stop asked for during the work ended it only when the platform says so (the stand-in
-    // takes a stop before each image); a work that finished or failed anyway keeps its result.
-    const bool stopAsked = EnterPhase(Phase::AfterWork);
-    if (stopAsked && result == kStandInStopped) {
-      Say(L"work stopped on request: %s", WorkResultText(result).c_str());
-    } else {
-      if (stopAsked) Say(L"the stop came after the platform had finished the work");
-      if (result != 0) {
-        Fail(L"work failed: %s", WorkResultText(result).c_str());
-        exitCode = kExitWork;
-      } else {
-        Say(L"work finished: 0");
-        exitCode = kExitOk;
-      }
-    }
-  }
+  const int exitCode = Work().RunWork(framework_, o_.work);
 
   framework_->QVNF_Clearup();
   Say(L"cleared up");
@@ -560,7 +482,7 @@ int Host::Download() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  InitializeCriticalSection(&g_work.lock);
+  Work();  // made before any thread can stop
   Options options;
   std::wstring error;
   if (argc < 2) {
