@@ -12,7 +12,9 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -23,6 +25,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pthread.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,6 +42,7 @@
 namespace {
 
 std::atomic<int> g_liveBlocks{0};
+std::atomic<int> g_liveAllocations{0};  // every allocation of the program not yet freed
 std::atomic<bool> g_failBlocks{false};
 
 // Blocks are told apart from other memory by a mark in a word before them.
@@ -47,6 +52,7 @@ constexpr uint32_t kBlockMark = 0x424C4B21;
 void* Allocate(size_t size) {
   char* raw = static_cast<char*>(malloc(size + kMarkBytes));
   if (!raw) return nullptr;
+  ++g_liveAllocations;
   *reinterpret_cast<uint32_t*>(raw) = 0;
   return raw + kMarkBytes;
 }
@@ -55,6 +61,7 @@ void Free(void* p) {
   if (!p) return;
   char* raw = static_cast<char*>(p) - kMarkBytes;
   if (*reinterpret_cast<uint32_t*>(raw) == kBlockMark) --g_liveBlocks;
+  --g_liveAllocations;
   free(raw);
 }
 
@@ -234,15 +241,220 @@ TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
 }
 
 // A host that reads GetLastError after a call of its own finds its value: building and freeing
-// a tree leaves the thread's last error as it was.
+// a tree leaves the thread's last error as it was, on a thread that has made records before and on
+// a new one, whose first record makes the thread's state.
+DWORD WINAPI LastErrorAfterFirstRecord(void* argument) {
+  SetLastError(0x4321);
+  delete new _tagXMLNode;
+  *static_cast<DWORD*>(argument) = GetLastError();
+  return 0;
+}
+
 TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
   SetLastError(0x1234);
   std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
   EXPECT_EQ(GetLastError(), 0x1234u);
   root.reset();
   EXPECT_EQ(GetLastError(), 0x1234u);
+
+  DWORD firstRecord = 0;
+  HANDLE thread = CreateThread(nullptr, 0, LastErrorAfterFirstRecord, &firstRecord, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(firstRecord, 0x4321u) << "the first record on a thread";
 }
 #endif
+
+// A thread that stays alive between the steps it is given, as a host's thread does. It is the
+// system's own thread (no std::thread, whose state is an allocation of the program), and Run waits
+// for the step and allocates nothing itself.
+class HostThread {
+public:
+#ifdef _WIN32
+  HostThread() : thread_(CreateThread(nullptr, 0, Start, this, 0, nullptr)) {}
+#else
+  HostThread() { pthread_create(&thread_, nullptr, Start, this); }
+#endif
+  ~HostThread() { End(); }
+
+  template <class Step>
+  void Run(Step& step) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    call_ = [](void* argument) { (*static_cast<Step*>(argument))(); };
+    argument_ = &step;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return call_ == nullptr; });
+  }
+  void End() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    if (joined_) return;
+    joined_ = true;
+#ifdef _WIN32
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+#else
+    pthread_join(thread_, nullptr);
+#endif
+  }
+
+private:
+#ifdef _WIN32
+  static DWORD WINAPI Start(void* self) {
+    static_cast<HostThread*>(self)->Loop();
+    return 0;
+  }
+#else
+  static void* Start(void* self) {
+    static_cast<HostThread*>(self)->Loop();
+    return nullptr;
+  }
+#endif
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return call_ != nullptr || ending_; });
+      if (!call_) return;
+      call_(argument_);
+      call_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  void (*call_)(void*) = nullptr;
+  void* argument_ = nullptr;
+  bool ending_ = false;
+  bool joined_ = false;
+#ifdef _WIN32
+  HANDLE thread_;
+#else
+  pthread_t thread_;
+#endif
+};
+
+#ifdef _WIN32
+// The thread slots still free in the process, counted by taking them all and giving them back.
+int FreeThreadSlots() {
+  static DWORD taken[4096];
+  int count = 0;
+  while (count < 4096 && (taken[count] = TlsAlloc()) != TLS_OUT_OF_INDEXES) ++count;
+  for (int i = 0; i < count; ++i) TlsFree(taken[i]);
+  return count;
+}
+#endif
+
+// What the pool holds: blocks in use, every allocation of the program and (Windows) the thread
+// slots it has taken.
+struct Holdings {
+  size_t blocks = XmlRecordBlocksInUse();
+  int allocations = g_liveAllocations;
+#ifdef _WIN32
+  int slotsTaken = -FreeThreadSlots();
+#else
+  int slotsTaken = 0;
+#endif
+  bool operator==(const Holdings& other) const {
+    return blocks == other.blocks && allocations == other.allocations && slotsTaken == other.slotsTaken;
+  }
+};
+
+void PrintTo(const Holdings& held, std::ostream* out) {
+  *out << held.blocks << " blocks, " << held.allocations << " allocations, " << held.slotsTaken << " slots";
+}
+
+// A thread's release gives back its state and current block, whether it runs once or again, on a
+// thread that made records or never did, and the thread then makes records as before.
+TEST(XmlPool, AThreadsReleaseGivesBackItsStateAndBlock) {
+  const std::u16string text = Document(50);
+  HostThread host;
+  auto nothing = [] {};
+  host.Run(nothing);
+  ReleaseXmlRecordPool();
+  const Holdings before;
+
+  auto releaseTwice = [] {
+#ifdef _WIN32
+    SetLastError(0x2345);
+#endif
+    ReleaseXmlRecordThread();
+    ReleaseXmlRecordThread();
+#ifdef _WIN32
+    EXPECT_EQ(GetLastError(), 0x2345u);
+#endif
+  };
+  host.Run(releaseTwice);
+  EXPECT_EQ(Holdings(), before) << "a thread that never made a record";
+
+  std::unique_ptr<_tagXMLNode> tree;
+  auto parse = [&] { tree = Parse(text); };
+  host.Run(parse);
+  tree.reset();
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 1) << "the thread's current block";
+  host.Run(releaseTwice);
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks);
+  EXPECT_EQ(g_liveAllocations, before.allocations);
+
+  host.Run(parse);
+  EXPECT_EQ(Dump(*tree), Dump(*Parse(text)));
+  tree.reset();
+  host.End();
+  ReleaseXmlRecordPool();
+  EXPECT_EQ(Holdings(), before) << "the thread's new state went back when it ended";
+}
+
+// The pool's release, as at an unload of the DLL, takes back what threads that are still alive
+// hold: their states and current blocks, the kept blocks and the thread slot. A block with records
+// still alive goes back when they are freed; a thread that makes records later starts anew.
+TEST(XmlPool, ThePoolsReleaseTakesBackWhatLiveThreadsHold) {
+  const std::u16string text = Document(50);
+  HostThread first, second;
+  auto nothing = [] {};
+  first.Run(nothing);
+  second.Run(nothing);
+  ReleaseXmlRecordPool();
+  const Holdings before;
+
+  std::unique_ptr<_tagXMLNode> tree, kept;
+  auto parseAndFree = [&] { Parse(text); };
+  auto parseAndKeep = [&] { kept = Parse(text); };
+  first.Run(parseAndFree);
+  second.Run(parseAndKeep);
+  std::unique_ptr<_tagXMLNode> mine = Parse(text);
+  EXPECT_GT(XmlRecordBlocksInUse(), before.blocks + 2);
+#ifdef _WIN32
+  EXPECT_EQ(Holdings().slotsTaken, before.slotsTaken + 1);
+#endif
+#ifdef _WIN32
+  SetLastError(0x3456);
+#endif
+  ReleaseXmlRecordPool();
+  ReleaseXmlRecordPool();
+#ifdef _WIN32
+  EXPECT_EQ(GetLastError(), 0x3456u);
+#endif
+  EXPECT_GT(XmlRecordBlocksInUse(), before.blocks) << "blocks of the two kept trees";
+  kept.reset();
+  mine.reset();
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(Holdings(), before);
+
+  auto parse = [&] { tree = Parse(text); };
+  first.Run(parse);
+  EXPECT_EQ(Dump(*tree), Dump(*Parse(text)));
+  tree.reset();
+  first.End();
+  second.End();
+  ReleaseXmlRecordPool();
+  EXPECT_EQ(Holdings(), before);
+}
 
 TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
   // On a new thread no block has room yet: the first record needs one.
