@@ -363,28 +363,41 @@ TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
 }
 
 // A host that reads GetLastError after a call of its own finds its value: building and freeing
-// a tree leaves the thread's last error as it was, on a thread that has made records before and on
-// a new one, whose first record makes the thread's state.
-DWORD WINAPI LastErrorAfterFirstRecord(void* argument) {
+// a tree leaves the thread's last error as it was, whether the thread's state is there already, is
+// made by the first record (a new thread), or the thread slot is taken too (the first record after
+// the pool's release, as the first of a process).
+DWORD WINAPI LastErrorAroundATree(void* argument) {
   SetLastError(0x4321);
-  delete new _tagXMLNode;
-  *static_cast<DWORD*>(argument) = GetLastError();
+  std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
+  const DWORD afterMaking = GetLastError();
+  root.reset();
+  *static_cast<DWORD*>(argument) = afterMaking == 0x4321 ? GetLastError() : afterMaking;
   return 0;
 }
 
 TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
-  SetLastError(0x1234);
-  std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
-  EXPECT_EQ(GetLastError(), 0x1234u);
-  root.reset();
-  EXPECT_EQ(GetLastError(), 0x1234u);
-
-  DWORD firstRecord = 0;
-  HANDLE thread = CreateThread(nullptr, 0, LastErrorAfterFirstRecord, &firstRecord, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  EXPECT_EQ(firstRecord, 0x4321u) << "the first record on a thread";
+  struct Case {
+    const char* name;
+    bool newThread;
+    bool releasePool;
+  };
+  const Case cases[] = {{"a thread that has made records", false, false},
+                        {"a new thread", true, false},
+                        {"the first record after the pool's release", false, true}};
+  delete new _tagXMLNode;
+  for (const Case& c : cases) {
+    if (c.releasePool) ReleaseXmlRecordPool();
+    DWORD lastError = 0;
+    if (c.newThread) {
+      HANDLE thread = CreateThread(nullptr, 0, LastErrorAroundATree, &lastError, 0, nullptr);
+      ASSERT_NE(thread, nullptr);
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    } else {
+      LastErrorAroundATree(&lastError);
+    }
+    EXPECT_EQ(lastError, 0x4321u) << c.name;
+  }
 }
 #endif
 
