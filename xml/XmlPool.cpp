@@ -7,12 +7,15 @@
 #include <pthread.h>
 #endif
 
+#include <stdint.h>
+
 #include <atomic>
 #include <new>
 
 namespace {
 
-// A block's header; the records follow it, each after a pointer back to the header.
+// A block's header; the records follow it. A record carries nothing but itself: its block is
+// found from its address (BlockOf).
 //
 // `alive` is the records not yet freed once the block is retired: while its thread still takes
 // records from it, the thread counts what it hands out (`issued`, no atomic step per record) and
@@ -23,8 +26,48 @@ struct Block {
 };
 
 constexpr size_t kHeaderBytes = (sizeof(Block) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
-constexpr size_t kLinkBytes = XML_RECORD_ALIGN;  // the pointer back to the block, padded
-static_assert(sizeof(Block*) <= kLinkBytes, "the back pointer fits its slot");
+
+#ifdef _WIN32
+// The blocks come from the heap at any address (an allocation aligned to its size would take twice
+// its room there). The DLL is 32-bit: a map of the address space's 64 KB granules holds, for each,
+// the block that begins in it, if any; a block spans at most two granules, so a record lies in the
+// block beginning in its own granule, if that begins at or before it, or else in the one beginning
+// in the granule before.
+static_assert(sizeof(void*) == 4, "the block map covers a 32-bit address space");
+constexpr unsigned kGranuleShift = 16;
+static_assert(XML_RECORD_BLOCK_BYTES == size_t{1} << kGranuleShift, "a block is one granule long");
+std::atomic<Block*> g_blockBeginningIn[size_t{1} << (32 - kGranuleShift)];
+
+void* NewBlockMemory() noexcept {
+  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  if (raw) g_blockBeginningIn[reinterpret_cast<uintptr_t>(raw) >> kGranuleShift].store(static_cast<Block*>(raw), std::memory_order_relaxed);
+  return raw;
+}
+
+void DeleteBlockMemory(void* raw) noexcept {
+  g_blockBeginningIn[reinterpret_cast<uintptr_t>(raw) >> kGranuleShift].store(nullptr, std::memory_order_relaxed);
+  ::operator delete(raw);
+}
+
+Block* BlockOf(const void* record) noexcept {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(record);
+  Block* block = g_blockBeginningIn[address >> kGranuleShift].load(std::memory_order_relaxed);
+  if (!block || address < reinterpret_cast<uintptr_t>(block))
+    block = g_blockBeginningIn[(address >> kGranuleShift) - 1].load(std::memory_order_relaxed);
+  return block;
+}
+#else
+// Blocks are aligned to their size: a record's block is its address rounded down.
+constexpr std::align_val_t kBlockAlign{XML_RECORD_BLOCK_BYTES};
+
+void* NewBlockMemory() noexcept { return ::operator new(XML_RECORD_BLOCK_BYTES, kBlockAlign, std::nothrow); }
+
+void DeleteBlockMemory(void* raw) noexcept { ::operator delete(raw, kBlockAlign); }
+
+Block* BlockOf(const void* record) noexcept {
+  return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(record) & ~uintptr_t{XML_RECORD_BLOCK_BYTES - 1});
+}
+#endif
 
 // A thread's current block and what it has handed out of it. Every state that holds or may take a
 // block stands in one list (g_threads), so that the pool's release reaches the threads that are
@@ -68,7 +111,7 @@ void* TakeBlock() {
     PoolLock guard;
     if (g_keptCount > 0) return g_kept[--g_keptCount];
   }
-  return ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  return NewBlockMemory();
 }
 
 void FreeBlock(Block* block) noexcept {
@@ -80,7 +123,7 @@ void FreeBlock(Block* block) noexcept {
       return;
     }
   }
-  ::operator delete(block);
+  DeleteBlockMemory(block);
 }
 
 void Retire(Block* block, long issued) noexcept {
@@ -218,21 +261,21 @@ __attribute__((noinline)) ThreadBlocks& BlocksWithRoom(ThreadBlocks* state, size
 }  // namespace
 
 void* AllocateXmlRecord(size_t size) {
-  if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes - kLinkBytes) throw std::bad_alloc();
-  const size_t bytes = kLinkBytes + (size + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
+  if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes) throw std::bad_alloc();
+  // A record of no bytes takes room too, so that it lies inside its block and is told apart.
+  const size_t bytes = (size + (size == 0) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
   ThreadBlocks* state = CurrentState();
   if (!state || static_cast<size_t>(state->end - state->next) < bytes) state = &BlocksWithRoom(state, bytes);
   ThreadBlocks& blocks = *state;
   char* record = blocks.next;
   blocks.next += bytes;
   ++blocks.issued;
-  *reinterpret_cast<Block**>(record) = blocks.current;
-  return record + kLinkBytes;
+  return record;
 }
 
 void FreeXmlRecord(void* record) noexcept {
   if (!record) return;
-  Block* block = *reinterpret_cast<Block**>(static_cast<char*>(record) - kLinkBytes);
+  Block* block = BlockOf(record);
   if (block->alive.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(block);
 }
 
@@ -247,7 +290,7 @@ void ReleaseKeptXmlRecordBlocks() noexcept {
     for (size_t i = 0; i < count; ++i) blocks[i] = g_kept[i];
     g_keptCount = 0;
   }
-  for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
+  for (size_t i = 0; i < count; ++i) DeleteBlockMemory(blocks[i]);
 }
 
 void ReleaseXmlRecordThread() noexcept {
