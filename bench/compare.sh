@@ -34,7 +34,7 @@ build() {
   mkdir -p "$out"
   local config=()
   for file in "$src"/config/*.cpp; do
-    case "$(basename "$file")" in *Posix.cpp) ;; *) config+=("$file") ;; esac
+    [ "$(basename "$file")" = FileSystemPosix.cpp ] || config+=("$file")
   done
   "$cxx" "${flags[@]}" -I"$here/bench/xml" -I"$src/xml" "$here/bench/xml/XmlParseBench.cpp" \
          "$src"/xml/*.cpp -o "$out/xml_parse_bench.exe" &
