@@ -5,6 +5,7 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <sys/mman.h>
 #endif
 
 #include <stdint.h>
@@ -27,47 +28,63 @@ struct Block {
 
 constexpr size_t kHeaderBytes = (sizeof(Block) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
 
-#ifdef _WIN32
-// The blocks come from the heap at any address (an allocation aligned to its size would take twice
-// its room there). The DLL is 32-bit: a map of the address space's 64 KB granules holds, for each,
-// the block that begins in it, if any; a block spans at most two granules, so a record lies in the
-// block beginning in its own granule, if that begins at or before it, or else in the one beginning
+// The blocks come from the heap at any address (an allocation aligned to its size would take up to
+// twice its room there). A map of the address space's 64 KB granules holds, for each, the block
+// that begins in it, if any. A block is one granule long, so it spans at most two: a record lies in
+// the block beginning in its own granule if that begins at or before it, else in the one beginning
 // in the granule before.
-static_assert(sizeof(void*) == 4, "the block map covers a 32-bit address space");
 constexpr unsigned kGranuleShift = 16;
 static_assert(XML_RECORD_BLOCK_BYTES == size_t{1} << kGranuleShift, "a block is one granule long");
-std::atomic<Block*> g_blockBeginningIn[size_t{1} << (32 - kGranuleShift)];
+using GranuleEntry = std::atomic<Block*>;
 
-void* NewBlockMemory() noexcept {
-  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
-  if (raw) g_blockBeginningIn[reinterpret_cast<uintptr_t>(raw) >> kGranuleShift].store(static_cast<Block*>(raw), std::memory_order_relaxed);
-  return raw;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// A 32-bit address space (the DLL): one map of its 65,536 granules.
+GranuleEntry g_granules[size_t{1} << (32 - kGranuleShift)];
+
+GranuleEntry* Entry(uintptr_t granule) noexcept { return &g_granules[granule]; }
+GranuleEntry* MadeEntry(uintptr_t granule) noexcept { return &g_granules[granule]; }
+#elif defined(_WIN32)
+#error "the DLL is built for 32-bit Windows"
+#else
+// A 64-bit one (native builds): the map is made of pages of 65,536 granules (4 GB each) over a
+// 48-bit address space. A page is taken from the system, zero, when the first block begins in its
+// range, and kept for the process's life.
+constexpr unsigned kPageBits = 16;
+constexpr size_t kPageEntries = size_t{1} << kPageBits;
+constexpr size_t kPages = size_t{1} << (48 - kGranuleShift - kPageBits);
+std::atomic<GranuleEntry*> g_granulePages[kPages];
+
+GranuleEntry* Entry(uintptr_t granule) noexcept {
+  const uintptr_t page = granule >> kPageBits;
+  if (page >= kPages) return nullptr;
+  GranuleEntry* entries = g_granulePages[page].load(std::memory_order_acquire);
+  return entries ? &entries[granule & (kPageEntries - 1)] : nullptr;
 }
 
-void DeleteBlockMemory(void* raw) noexcept {
-  g_blockBeginningIn[reinterpret_cast<uintptr_t>(raw) >> kGranuleShift].store(nullptr, std::memory_order_relaxed);
-  ::operator delete(raw);
+// Under the lock; null when the page cannot be had.
+GranuleEntry* MadeEntry(uintptr_t granule) noexcept {
+  if (GranuleEntry* entry = Entry(granule)) return entry;
+  const uintptr_t page = granule >> kPageBits;
+  if (page >= kPages) return nullptr;
+  void* entries = mmap(nullptr, kPageEntries * sizeof(GranuleEntry), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (entries == MAP_FAILED) return nullptr;
+  g_granulePages[page].store(static_cast<GranuleEntry*>(entries), std::memory_order_release);
+  return Entry(granule);
+}
+#endif
+
+Block* BeginningIn(uintptr_t granule) noexcept {
+  GranuleEntry* entry = Entry(granule);
+  return entry ? entry->load(std::memory_order_relaxed) : nullptr;
 }
 
 Block* BlockOf(const void* record) noexcept {
   const uintptr_t address = reinterpret_cast<uintptr_t>(record);
-  Block* block = g_blockBeginningIn[address >> kGranuleShift].load(std::memory_order_relaxed);
-  if (!block || address < reinterpret_cast<uintptr_t>(block))
-    block = g_blockBeginningIn[(address >> kGranuleShift) - 1].load(std::memory_order_relaxed);
+  Block* block = BeginningIn(address >> kGranuleShift);
+  if (!block || address < reinterpret_cast<uintptr_t>(block)) block = BeginningIn((address >> kGranuleShift) - 1);
   return block;
 }
-#else
-// Blocks are aligned to their size: a record's block is its address rounded down.
-constexpr std::align_val_t kBlockAlign{XML_RECORD_BLOCK_BYTES};
-
-void* NewBlockMemory() noexcept { return ::operator new(XML_RECORD_BLOCK_BYTES, kBlockAlign, std::nothrow); }
-
-void DeleteBlockMemory(void* raw) noexcept { ::operator delete(raw, kBlockAlign); }
-
-Block* BlockOf(const void* record) noexcept {
-  return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(record) & ~uintptr_t{XML_RECORD_BLOCK_BYTES - 1});
-}
-#endif
 
 // A thread's current block and what it has handed out of it. Every state that holds or may take a
 // block stands in one list (g_threads), so that the pool's release reaches the threads that are
@@ -105,6 +122,28 @@ void* g_kept[XML_RECORD_BLOCKS_KEPT];
 size_t g_keptCount = 0;
 std::atomic<long> g_blocksInUse{0};
 ThreadBlocks* g_threads = nullptr;
+
+void* NewBlockMemory() noexcept {
+  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  if (!raw) return nullptr;
+  const uintptr_t granule = reinterpret_cast<uintptr_t>(raw) >> kGranuleShift;
+  GranuleEntry* entry = nullptr;
+  {
+    PoolLock guard;
+    entry = MadeEntry(granule);
+  }
+  if (!entry) {
+    ::operator delete(raw);
+    return nullptr;
+  }
+  entry->store(static_cast<Block*>(raw), std::memory_order_relaxed);
+  return raw;
+}
+
+void DeleteBlockMemory(void* raw) noexcept {
+  Entry(reinterpret_cast<uintptr_t>(raw) >> kGranuleShift)->store(nullptr, std::memory_order_relaxed);
+  ::operator delete(raw);
+}
 
 void* TakeBlock() {
   {

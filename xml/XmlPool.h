@@ -24,7 +24,7 @@
 #define XML_RECORD_POOL 1
 #endif
 
-// Bytes of one block, asked of the non-throwing operator new (natively aligned to its size).
+// Bytes of one block, asked of the non-throwing operator new.
 constexpr size_t XML_RECORD_BLOCK_BYTES = 64 * 1024;
 
 // Alignment of every pooled record.

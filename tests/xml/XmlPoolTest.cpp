@@ -94,28 +94,6 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
   return p;
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-#ifndef _WIN32
-// Natively the blocks are aligned to their size; the mark lies before the aligned address.
-void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  if (size == XML_RECORD_BLOCK_BYTES && g_failBlocks) return nullptr;
-  const size_t alignment = static_cast<size_t>(align);
-  char* raw = static_cast<char*>(aligned_alloc(alignment, (size + kMarkBytes + alignment - 1) / alignment * alignment + alignment));
-  if (!raw) return nullptr;
-  ++g_liveAllocations;
-  char* p = raw + alignment;
-  *reinterpret_cast<uint32_t*>(p - kMarkBytes) = size == XML_RECORD_BLOCK_BYTES ? kBlockMark : 0;
-  *reinterpret_cast<char**>(p - kMarkBytes + sizeof(uint64_t)) = raw;
-  if (size == XML_RECORD_BLOCK_BYTES) ++g_liveBlocks;
-  return p;
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  if (!p) return;
-  char* mark = static_cast<char*>(p) - kMarkBytes;
-  if (*reinterpret_cast<uint32_t*>(mark) == kBlockMark) --g_liveBlocks;
-  --g_liveAllocations;
-  free(*reinterpret_cast<char**>(mark + sizeof(uint64_t)));
-}
-#endif
 void operator delete(void* p) noexcept { Free(p); }
 void operator delete[](void* p) noexcept { Free(p); }
 void operator delete(void* p, size_t) noexcept { Free(p); }
