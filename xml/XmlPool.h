@@ -47,6 +47,19 @@ size_t XmlRecordBlocksInUse();
 // Gives the free blocks kept for reuse back to the heap (a load calls it when it ends).
 void ReleaseKeptXmlRecordBlocks() noexcept;
 
+// A thread's state and current block also go back when the thread ends: through a thread-specific
+// key natively, and on Windows through a callback of the image's TLS directory, which the system
+// calls at each thread's end in a program that links the pool as in the DLL. The pool's release
+// must not run while another thread uses the pool (at DLL_PROCESS_DETACH none runs in the DLL).
+//
+// The calling thread's state and its current block go back (the DLL calls it at DLL_THREAD_DETACH).
+// Safe on a thread that never made a record, and more than once.
+void ReleaseXmlRecordThread() noexcept;
+// Everything the pool holds goes back: every thread's state and current block (threads still alive
+// included), the kept free blocks and the thread slot itself (the DLL calls it at DLL_PROCESS_DETACH
+// when it is unloaded by FreeLibrary, not at process exit). Safe more than once.
+void ReleaseXmlRecordPool() noexcept;
+
 // Buffers of at most this many bytes that XMLRecordAllocator hands out come from the blocks;
 // larger ones from operator new.
 constexpr size_t XML_POOLED_BUFFER_BYTES = 1024;

@@ -35,6 +35,10 @@ public:
 
   operator std::u16string() const { return std::u16string(data(), size()); }
 
+  friend bool operator==(const XMLString& a, const XMLString& b) {
+    return std::u16string_view(a) == std::u16string_view(b);
+  }
+  friend bool operator!=(const XMLString& a, const XMLString& b) { return !(a == b); }
   friend bool operator==(const XMLString& a, const std::u16string& b) {
     return std::u16string_view(a) == std::u16string_view(b);
   }

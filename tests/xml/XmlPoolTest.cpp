@@ -6,13 +6,18 @@
 //
 // This program replaces the allocation functions to watch the blocks: the record pool takes each
 // block from the non-throwing operator new (XML_RECORD_BLOCK_BYTES) and gives it back through
-// operator delete. The replacement is left out of sanitizer builds, whose allocator ASan provides.
+// operator delete. The replacement is left out of AddressSanitizer builds, whose allocator ASan
+// provides. Natively the pool runs under ThreadSanitizer, whose shared runtime lets the program
+// replace them.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -23,6 +28,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pthread.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,11 +40,21 @@
 #endif
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// The shared runtime starts only when something calls into it, and the C++ library's own start
+// calls it before: it is started first, as its static form starts itself.
+extern "C" void __tsan_init();
+__attribute__((section(".preinit_array"), used)) static void (*const g_startThreadSanitizer)() = __tsan_init;
+#endif
+#endif
+
 #if XML_RECORD_POOL && !defined(UNDER_ASAN)
 
 namespace {
 
 std::atomic<int> g_liveBlocks{0};
+std::atomic<int> g_liveAllocations{0};  // every allocation of the program not yet freed
 std::atomic<bool> g_failBlocks{false};
 
 // Blocks are told apart from other memory by a mark in a word before them.
@@ -47,6 +64,7 @@ constexpr uint32_t kBlockMark = 0x424C4B21;
 void* Allocate(size_t size) {
   char* raw = static_cast<char*>(malloc(size + kMarkBytes));
   if (!raw) return nullptr;
+  ++g_liveAllocations;
   *reinterpret_cast<uint32_t*>(raw) = 0;
   return raw + kMarkBytes;
 }
@@ -55,6 +73,7 @@ void Free(void* p) {
   if (!p) return;
   char* raw = static_cast<char*>(p) - kMarkBytes;
   if (*reinterpret_cast<uint32_t*>(raw) == kBlockMark) --g_liveBlocks;
+  --g_liveAllocations;
   free(raw);
 }
 
@@ -170,6 +189,116 @@ TEST(XmlPool, RecordsOutliveTheirTreeAndItsThread) {
   EXPECT_EQ(attribute->Value, u"Product number 42 and a longer text, which needs a buffer of its own");
 }
 
+namespace {
+
+// Trees handed from the threads that make them to the threads that free them.
+class TreeQueue {
+public:
+  void Push(std::unique_ptr<_tagXMLNode> tree, int variant) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      trees_.push_back({std::move(tree), variant});
+    }
+    changed_.notify_one();
+  }
+  // The next tree and its variant; a null tree once the queue is closed and empty.
+  std::pair<std::unique_ptr<_tagXMLNode>, int> Pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !trees_.empty() || closed_; });
+    if (trees_.empty()) return {nullptr, 0};
+    auto tree = std::move(trees_.front());
+    trees_.pop_front();
+    return tree;
+  }
+  void Close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::unique_ptr<_tagXMLNode>, int>> trees_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+// Every way records and threads meet at once: two threads make trees without end of their own,
+// new threads come all the time, each makes a tree, keeps one of its products apart from it and
+// ends while both live on (some give their state back first); two other threads check each tree and
+// free it record by record, from either end, while the blocks go on being used, and give the kept
+// blocks back meanwhile. Every tree reads as made, and at the end every block is free again.
+TEST(XmlPool, ThreadsMakeFreeAndEndAtOnce) {
+  // A tree's tag in the queue: its variant when whole, -1 - variant without its first product, and
+  // kApart for a product kept apart.
+  constexpr int kVariants = 4, kRounds = 300, kShortThreads = 200, kApart = -100;
+  std::vector<std::u16string> texts;
+  std::vector<std::u16string> expected;
+  for (int v = 0; v < kVariants; ++v) {
+    texts.push_back(Document(3 + 4 * v));
+    expected.push_back(Dump(*Parse(texts.back())));
+  }
+  ReleaseXmlRecordThread();
+#if XML_RECORD_POOL
+  const size_t before = XmlRecordBlocksInUse();
+#endif
+
+  TreeQueue queue;
+  std::atomic<int> checked{0}, wrong{0};
+  auto make = [&](int first) {
+    for (int round = 0; round < kRounds; ++round) {
+      const int variant = (first + round) % kVariants;
+      queue.Push(Parse(texts[variant]), variant);
+    }
+  };
+  auto spawn = [&] {
+    for (int i = 0; i < kShortThreads; ++i) {
+      std::thread([&, i] {
+        const int variant = i % kVariants;
+        std::unique_ptr<_tagXMLNode> tree = Parse(texts[variant]);
+        std::unique_ptr<_tagXMLNode> apart(tree->UnlinkChild(tree->ChildAt(0)));
+        std::unique_ptr<_tagXMLNode> root(new _tagXMLNode);
+        root->LinkChild(apart.release());
+        if (i % 3 == 0) ReleaseXmlRecordThread();
+        queue.Push(std::move(root), kApart);
+        queue.Push(std::move(tree), -1 - variant);
+      }).join();
+    }
+  };
+  auto free = [&](bool fromTheEnd) {
+    for (int count = 0;; ++count) {
+      auto [tree, variant] = queue.Pop();
+      if (!tree) return;
+      if (variant >= 0 && Dump(*tree) != expected[variant]) ++wrong;
+      if (variant < 0 && variant != kApart && tree->ChildCount() != 3 + 4 * (-1 - variant) - 1) ++wrong;
+      if (variant == kApart && (tree->ChildCount() != 1 || tree->ChildAt(0)->AttributeAt(0)->Value != u"Product number 0"))
+        ++wrong;
+      while (tree->ChildCount() > 0) tree->DeleteChild(tree->ChildAt(fromTheEnd ? tree->ChildCount() - 1 : 0));
+      tree.reset();
+      ++checked;
+      if (count % 16 == 0) ReleaseKeptXmlRecordBlocks();
+    }
+  };
+  std::thread makers[] = {std::thread(make, 0), std::thread(make, 1)};
+  std::thread spawner(spawn);
+  std::thread freers[] = {std::thread(free, true), std::thread(free, false)};
+  for (std::thread& maker : makers) maker.join();
+  spawner.join();
+  queue.Close();
+  for (std::thread& freer : freers) freer.join();
+
+  EXPECT_EQ(checked, 2 * kRounds + 2 * kShortThreads);
+  EXPECT_EQ(wrong, 0);
+#if XML_RECORD_POOL
+  ReleaseXmlRecordThread();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before);
+#endif
+}
+
 #if XML_RECORD_POOL && !defined(UNDER_ASAN)
 
 TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
@@ -234,15 +363,233 @@ TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
 }
 
 // A host that reads GetLastError after a call of its own finds its value: building and freeing
-// a tree leaves the thread's last error as it was.
-TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
-  SetLastError(0x1234);
+// a tree leaves the thread's last error as it was, whether the thread's state is there already, is
+// made by the first record (a new thread), or the thread slot is taken too (the first record after
+// the pool's release, as the first of a process).
+DWORD WINAPI LastErrorAroundATree(void* argument) {
+  SetLastError(0x4321);
   std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
-  EXPECT_EQ(GetLastError(), 0x1234u);
+  const DWORD afterMaking = GetLastError();
   root.reset();
-  EXPECT_EQ(GetLastError(), 0x1234u);
+  *static_cast<DWORD*>(argument) = afterMaking == 0x4321 ? GetLastError() : afterMaking;
+  return 0;
+}
+
+TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
+  struct Case {
+    const char* name;
+    bool newThread;
+    bool releasePool;
+  };
+  const Case cases[] = {{"a thread that has made records", false, false},
+                        {"a new thread", true, false},
+                        {"the first record after the pool's release", false, true}};
+  delete new _tagXMLNode;
+  for (const Case& c : cases) {
+    if (c.releasePool) ReleaseXmlRecordPool();
+    DWORD lastError = 0;
+    if (c.newThread) {
+      HANDLE thread = CreateThread(nullptr, 0, LastErrorAroundATree, &lastError, 0, nullptr);
+      ASSERT_NE(thread, nullptr);
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    } else {
+      LastErrorAroundATree(&lastError);
+    }
+    EXPECT_EQ(lastError, 0x4321u) << c.name;
+  }
 }
 #endif
+
+// A thread that stays alive between the steps it is given, as a host's thread does. It is the
+// system's own thread (no std::thread, whose state is an allocation of the program), and Run waits
+// for the step and allocates nothing itself.
+class HostThread {
+public:
+#ifdef _WIN32
+  HostThread() : thread_(CreateThread(nullptr, 0, Start, this, 0, nullptr)) {}
+#else
+  HostThread() { pthread_create(&thread_, nullptr, Start, this); }
+#endif
+  ~HostThread() { End(); }
+
+  template <class Step>
+  void Run(Step& step) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    call_ = [](void* argument) { (*static_cast<Step*>(argument))(); };
+    argument_ = &step;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return call_ == nullptr; });
+  }
+  void End() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    if (joined_) return;
+    joined_ = true;
+#ifdef _WIN32
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+#else
+    pthread_join(thread_, nullptr);
+#endif
+  }
+
+private:
+#ifdef _WIN32
+  static DWORD WINAPI Start(void* self) {
+    static_cast<HostThread*>(self)->Loop();
+    return 0;
+  }
+#else
+  static void* Start(void* self) {
+    static_cast<HostThread*>(self)->Loop();
+    return nullptr;
+  }
+#endif
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return call_ != nullptr || ending_; });
+      if (!call_) return;
+      call_(argument_);
+      call_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  void (*call_)(void*) = nullptr;
+  void* argument_ = nullptr;
+  bool ending_ = false;
+  bool joined_ = false;
+#ifdef _WIN32
+  HANDLE thread_;
+#else
+  pthread_t thread_;
+#endif
+};
+
+#ifdef _WIN32
+// The thread slots still free in the process, counted by taking them all and giving them back.
+int FreeThreadSlots() {
+  static DWORD taken[4096];
+  int count = 0;
+  while (count < 4096 && (taken[count] = TlsAlloc()) != TLS_OUT_OF_INDEXES) ++count;
+  for (int i = 0; i < count; ++i) TlsFree(taken[i]);
+  return count;
+}
+#endif
+
+// What the pool holds: blocks in use, every allocation of the program and (Windows) the thread
+// slots it has taken.
+struct Holdings {
+  size_t blocks = XmlRecordBlocksInUse();
+  int allocations = g_liveAllocations;
+#ifdef _WIN32
+  int slotsTaken = -FreeThreadSlots();
+#else
+  int slotsTaken = 0;
+#endif
+  bool operator==(const Holdings& other) const {
+    return blocks == other.blocks && allocations == other.allocations && slotsTaken == other.slotsTaken;
+  }
+};
+
+void PrintTo(const Holdings& held, std::ostream* out) {
+  *out << held.blocks << " blocks, " << held.allocations << " allocations, " << held.slotsTaken << " slots";
+}
+
+// A thread's release gives back its state and current block, whether it runs once or again, on a
+// thread that made records or never did, and the thread then makes records as before.
+TEST(XmlPool, AThreadsReleaseGivesBackItsStateAndBlock) {
+  const std::u16string text = Document(50);
+  HostThread host;
+  auto nothing = [] {};
+  host.Run(nothing);
+  ReleaseXmlRecordPool();
+  const Holdings before;
+
+  auto releaseTwice = [] {
+#ifdef _WIN32
+    SetLastError(0x2345);
+#endif
+    ReleaseXmlRecordThread();
+    ReleaseXmlRecordThread();
+#ifdef _WIN32
+    EXPECT_EQ(GetLastError(), 0x2345u);
+#endif
+  };
+  host.Run(releaseTwice);
+  EXPECT_EQ(Holdings(), before) << "a thread that never made a record";
+
+  std::unique_ptr<_tagXMLNode> tree;
+  auto parse = [&] { tree = Parse(text); };
+  host.Run(parse);
+  tree.reset();
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 1) << "the thread's current block";
+  host.Run(releaseTwice);
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks);
+  EXPECT_EQ(g_liveAllocations, before.allocations);
+
+  host.Run(parse);
+  EXPECT_EQ(Dump(*tree), Dump(*Parse(text)));
+  tree.reset();
+  host.End();
+  ReleaseXmlRecordPool();
+  EXPECT_EQ(Holdings(), before) << "the thread's new state went back when it ended";
+}
+
+// The pool's release, as at an unload of the DLL, takes back what threads that are still alive
+// hold: their states and current blocks, the kept blocks and the thread slot. A block with records
+// still alive goes back when they are freed; a thread that makes records later starts anew.
+TEST(XmlPool, ThePoolsReleaseTakesBackWhatLiveThreadsHold) {
+  const std::u16string text = Document(50);
+  HostThread first, second;
+  auto nothing = [] {};
+  first.Run(nothing);
+  second.Run(nothing);
+  ReleaseXmlRecordPool();
+  const Holdings before;
+
+  std::unique_ptr<_tagXMLNode> tree, kept;
+  auto parseAndFree = [&] { Parse(text); };
+  auto parseAndKeep = [&] { kept = Parse(text); };
+  first.Run(parseAndFree);
+  second.Run(parseAndKeep);
+  std::unique_ptr<_tagXMLNode> mine = Parse(text);
+  EXPECT_GT(XmlRecordBlocksInUse(), before.blocks + 2);
+#ifdef _WIN32
+  EXPECT_EQ(Holdings().slotsTaken, before.slotsTaken + 1);
+#endif
+#ifdef _WIN32
+  SetLastError(0x3456);
+#endif
+  ReleaseXmlRecordPool();
+  ReleaseXmlRecordPool();
+#ifdef _WIN32
+  EXPECT_EQ(GetLastError(), 0x3456u);
+#endif
+  EXPECT_GT(XmlRecordBlocksInUse(), before.blocks) << "blocks of the two kept trees";
+  kept.reset();
+  mine.reset();
+  ReleaseKeptXmlRecordBlocks();
+  EXPECT_EQ(Holdings(), before);
+
+  auto parse = [&] { tree = Parse(text); };
+  first.Run(parse);
+  EXPECT_EQ(Dump(*tree), Dump(*Parse(text)));
+  tree.reset();
+  first.End();
+  second.End();
+  ReleaseXmlRecordPool();
+  EXPECT_EQ(Holdings(), before);
+}
 
 TEST(XmlPool, AMissingBlockFailsLikeTheAllocation) {
   // On a new thread no block has room yet: the first record needs one.
