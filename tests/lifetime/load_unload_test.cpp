@@ -228,6 +228,10 @@ const char kProjects[] =
     "  <program project=\"LIFE_LAB\"/>\n"
     "</ProjectList>\n";
 
+// A configuration whose product element is never closed.
+const char kBroken[] =
+    "<QVNConfig>\n<ProductList>\n<Product name=\"LIFE\">\n</ProductList>\n</QVNConfig>\n";
+
 const wchar_t* const kImages[] = {L"fdl1.bin", L"fdl2.bin", L"nvitem.bin", L"boot.img", L"system.img"};
 constexpr uint32_t kImageCount = 5;
 
@@ -266,7 +270,7 @@ class LoadUnloadTest : public ::testing::Test {
     wchar_t temp[MAX_PATH];
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
     root_ = std::wstring(temp) + L"qvn_load_unload\\";
-    for (const wchar_t* dir : {L"", L"config", L"lists", L"images"}) CreateDirectoryW((root_ + dir).c_str(), nullptr);
+    for (const wchar_t* dir : {L"", L"config", L"lists", L"images", L"broken"}) CreateDirectoryW((root_ + dir).c_str(), nullptr);
     config_ = root_ + L"config\\QVNConfig.xml";
     projects_ = root_ + L"lists\\ProjectList.xml";
     ASSERT_TRUE(WriteWholeFile(config_, kConfig, sizeof kConfig - 1));
@@ -278,6 +282,8 @@ class LoadUnloadTest : public ::testing::Test {
       ASSERT_TRUE(WriteWholeFile(images_.back(), bytes.data(), static_cast<DWORD>(bytes.size() - i * 1024)));
     }
     for (const std::wstring& image : images_) paths_.push_back(image.c_str());
+    broken_ = root_ + L"broken\\QVNConfig.xml";
+    ASSERT_TRUE(WriteWholeFile(broken_, kBroken, sizeof kBroken - 1));
     thread_.config = config_.c_str();
     thread_.parsed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_.unloaded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -366,7 +372,86 @@ class LoadUnloadTest : public ::testing::Test {
     return failed;
   }
 
-  std::wstring root_, config_, projects_;
+  // The calls of a host that go wrong, each with the answer it must get; null when every one got
+  // it, else the first that did not. None of them may throw inside the DLL: with the win32 thread
+  // model a thrown exception takes a TLS index (the runtime's emulated thread-locals) at each load.
+  const char* ErrorPaths(HMODULE dll) {
+    const auto createParser = reinterpret_cast<CreateParserFn>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "CreateXmlConfigParse")));
+    const auto createFramework = reinterpret_cast<CreateFrameworkFn>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "CreateQVNFramework")));
+    if (!createParser || !createFramework) return "GetProcAddress";
+    IXmlConfigParse* parser = nullptr;
+    if (!createParser(&parser) || !parser) return "CreateXmlConfigParse";
+    const std::wstring missing = root_ + L"config\\NoSuch.xml";
+    PROJECT_INFO projects[8] = {};
+    PRELOAD_INFO preloads[8] = {};
+    int32_t count = 0;
+    struct Case {
+      const char* name;
+      bool answered;
+    };
+    const Case parserCases[] = {
+        {"LoadConfig(NULL)", parser->LoadConfig(nullptr, 1) == 0},
+        {"LoadConfig(missing file)", parser->LoadConfig(missing.c_str(), 0) == 0},
+        {"LoadConfig(unclosed element), directory mode", parser->LoadConfig(broken_.c_str(), 1) == 0},
+        {"LoadConfig(unclosed element), single file", parser->LoadConfig(broken_.c_str(), 0) == 0},
+        {"GetProductInfo(NULL)", parser->GetProductInfo(nullptr) == nullptr},
+        {"GetProductInfo(unknown)", parser->GetProductInfo(L"NOPE") == nullptr},
+        {"GetProductConfigFile(NULL)", parser->GetProductConfigFile(nullptr) == nullptr},
+        {"LoadConfig, then GetProductConfigFile(LIFE)",
+         parser->LoadConfig(config_.c_str(), 1) == 1 && parser->GetProductConfigFile(L"LIFE") != nullptr},
+        {"LoadProjectList(NULL)", parser->LoadProjectList(nullptr, projects, 8, &count) == 0},
+        {"LoadProjectList(more entries than room)", parser->LoadProjectList(projects_.c_str(), projects, 1, &count) == 0},
+        {"LoadProjectList(unclosed element)", parser->LoadProjectList(broken_.c_str(), projects, 8, &count) == 0},
+        {"LoadPreloadList(missing file)", parser->LoadPreloadList(missing.c_str(), preloads, 8, &count) == 0},
+        {"LoadPreloadList(a project list)", parser->LoadPreloadList(projects_.c_str(), preloads, 8, &count) == 1 &&
+                                                count == 0},
+    };
+    parser->Release();
+    for (const Case& c : parserCases)
+      if (!c.answered) return c.name;
+
+    CountingLog log;
+    PassiveObserver observer;
+    BootModeCreateParam param{};
+    param.Log = &log;
+    IQVNFramework* fw = nullptr;
+    if (createFramework(nullptr, &param) != 0) return "CreateQVNFramework(NULL, param)";
+    if (createFramework(&fw, nullptr) != 0 || fw) return "CreateQVNFramework(out, NULL)";
+    if (!createFramework(&fw, &param) || !fw) return "CreateQVNFramework";
+    void* out = nullptr;
+    PBOOTMODEOBJ_T record = nullptr;
+    const Case frameworkCases[] = {
+        {"QVNF_StartOneWork before a start-up", fw->QVNF_StartOneWork(0, 0, 0) == QVNF_E_REG_BOOTMODE_OBJ},
+        {"QVNF_Startup without an observer", fw->QVNF_Startup(L"LIFE", paths_.data(), kImageCount) == QVNF_E_REG_OBSERVER},
+        {"QVNF_SubscribeObserver(NULL)", fw->QVNF_SubscribeObserver(nullptr) == 1},
+        {"QVNF_SetProperty(text, NULL)", fw->QVNF_SetProperty(QVNF_SPECIAL_CONFIG_FILE, nullptr) == 0},
+        {"QVNF_SetProperty(unknown id)", fw->QVNF_SetProperty(99, nullptr) == 1},
+        {"QVNF_GetProperty(unknown id)", fw->QVNF_GetProperty(99, &out) == 1},
+        {"QVNF_SubscribeObserver", fw->QVNF_SubscribeObserver(&observer) == 0},
+        {"QVNF_SetProperty(the unclosed configuration)",
+         fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(broken_.c_str())) == 0},
+        {"QVNF_Startup on a configuration that does not load",
+         fw->QVNF_Startup(L"LIFE", paths_.data(), kImageCount) == QVNF_E_INIT_FILES},
+        {"QVNF_Clearup", fw->QVNF_Clearup() == 0},
+        {"QVNF_SetProperty(the configuration)",
+         fw->QVNF_SetProperty(QVNF_QVN_CONFIG, const_cast<wchar_t*>(config_.c_str())) == 0},
+        {"QVNF_Startup(unknown product)", fw->QVNF_Startup(L"NOPE", paths_.data(), kImageCount) == QVNF_E_INIT_FILES},
+        {"QVNF_Clearup", fw->QVNF_Clearup() == 0},
+        {"QVNF_Startup(NULL product)", fw->QVNF_Startup(nullptr, paths_.data(), kImageCount) == QVNF_E_INIT_FILES},
+        {"QVNF_Clearup", fw->QVNF_Clearup() == 0},
+        {"QVNF_Startup(one path too few)", fw->QVNF_Startup(L"LIFE", paths_.data(), kImageCount - 1) == QVNF_E_INIT_FILES},
+        {"QVNF_Clearup", fw->QVNF_Clearup() == 0},
+        {"QVNF_GetBootModeObjInfo after clear-up", fw->QVNF_GetBootModeObjInfo(&record) == 1},
+    };
+    fw->QVNF_Release();
+    for (const Case& c : frameworkCases)
+      if (!c.answered) return c.name;
+    return nullptr;
+  }
+
+  std::wstring root_, config_, projects_, broken_;
   std::vector<std::wstring> images_;
   std::vector<const wchar_t*> paths_;
   HostThread thread_;
@@ -429,6 +514,38 @@ TEST_F(LoadUnloadTest, TwoThousandCyclesWithHostThreadsLoseNothing) {
   EXPECT_EQ(0, lost.heapBytes);
   EXPECT_EQ(2 * runtime.handles * kCycles, lost.handles) << "the runtime's share: " << runtime.handles
                                                          << " handle(s) per load of each DLL";
+}
+
+TEST_F(LoadUnloadTest, CallsThatGoWrongThrowNothingAndLoseNothing) {
+  constexpr int kWarmUp = 3;
+  constexpr int kCycles = 50;
+  const Losses runtime = RuntimeSharePerLoad();
+  ASSERT_EQ(0, runtime.tls);
+  auto cycle = [this](int number) -> const char* {
+    HMODULE dll = LoadLibraryW(L"QVNFrame.dll");
+    if (!dll) return "LoadLibraryW(QVNFrame.dll)";
+    const char* failed = ErrorPaths(dll);
+    if (!FreeLibrary(dll)) return "FreeLibrary";
+    (void)number;
+    return failed;
+  };
+  for (int i = 1; i <= kWarmUp; ++i) {
+    const char* failed = cycle(i);
+    ASSERT_EQ(nullptr, failed) << "warm-up cycle " << i << ": " << failed;
+  }
+  printf("\n");
+  const Holdings before = Now();
+  for (int i = 1; i <= kCycles; ++i) {
+    const char* failed = cycle(i);
+    ASSERT_EQ(nullptr, failed) << "cycle " << i << ": " << failed;
+  }
+  printf("\n");
+  const Losses lost = Since(before, Now());
+  Report("calls that go wrong", kCycles, lost);
+
+  EXPECT_EQ(0, lost.tls);
+  EXPECT_EQ(0, lost.heapBytes);
+  EXPECT_EQ(2 * runtime.handles * kCycles, lost.handles);
 }
 
 }  // namespace
