@@ -21,10 +21,11 @@ have python3 || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/pugixml.hpp ] || need+=(libpugixml-dev)
 [ -f /usr/include/tinyxml2.h ] || need+=(libtinyxml2-dev)
-# libFuzzer and the sanitizer runtimes of the machine's clang.
+# libFuzzer and the sanitizer runtimes of the machine's clang (ThreadSanitizer's shared one among them).
 clang_major=$(clang++ --version 2>/dev/null | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n1 || true)
 if [ -n "${clang_major}" ]; then
-  ls /usr/lib/llvm-"${clang_major}"/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
+  ls /usr/lib/llvm-"${clang_major}"/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a \
+     /usr/lib/llvm-"${clang_major}"/lib/clang/*/lib/linux/libclang_rt.tsan-x86_64.so >/dev/null 2>&1 \
     || need+=("libclang-rt-${clang_major}-dev")
 fi
 
@@ -37,6 +38,7 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
   # clang may have been installed just now: its runtimes follow its version.
   clang_major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n1)
-  ls /usr/lib/llvm-"${clang_major}"/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
+  ls /usr/lib/llvm-"${clang_major}"/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a \
+     /usr/lib/llvm-"${clang_major}"/lib/clang/*/lib/linux/libclang_rt.tsan-x86_64.so >/dev/null 2>&1 \
     || $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "libclang-rt-${clang_major}-dev"
 fi

@@ -125,18 +125,15 @@ bool Unlink(ThreadBlocks& blocks) noexcept {
 // the first state and given back by ReleaseXmlRecordPool.
 std::atomic<DWORD> g_slot{TLS_OUT_OF_INDEXES};
 
-// Reads of the thread slot clear the thread's last error, and the state's making goes through
-// calls that may set it: a host may read it after its own calls, so the pool keeps it as it was.
-struct LastErrorKept {
-  const DWORD lastError = GetLastError();
-  ~LastErrorKept() { SetLastError(lastError); }
-};
-
+// A read of the thread slot clears the thread's last error; a host may read it after its own
+// calls, so it is kept as it was.
 ThreadBlocks* CurrentState() {
   const DWORD slot = g_slot.load(std::memory_order_acquire);
   if (slot == TLS_OUT_OF_INDEXES) return nullptr;
-  LastErrorKept kept;
-  return static_cast<ThreadBlocks*>(TlsGetValue(slot));
+  const DWORD lastError = GetLastError();
+  ThreadBlocks* blocks = static_cast<ThreadBlocks*>(TlsGetValue(slot));
+  SetLastError(lastError);
+  return blocks;
 }
 
 // The calling thread's new state, null when there is no memory or no thread slot for it.
@@ -172,8 +169,6 @@ void NTAPI ThreadEndCallback(PVOID, DWORD reason, PVOID) {
 __attribute__((section(".CRT$XLP"), used)) PIMAGE_TLS_CALLBACK g_threadEnd = ThreadEndCallback;
 
 #else
-
-struct LastErrorKept {};
 
 // The state is the thread's own storage; a thread-specific key gives its block back when the
 // thread ends.
@@ -214,7 +209,6 @@ void NewBlock(ThreadBlocks& blocks) {
 // The calling thread's state with room for `bytes` in its current block, the state made on the
 // thread's first record; kept out of the allocation's common path.
 __attribute__((noinline)) ThreadBlocks& BlocksWithRoom(ThreadBlocks* state, size_t bytes) {
-  [[maybe_unused]] LastErrorKept kept;
   if (!state || !state->listed) state = MakeState();
   if (!state) throw std::bad_alloc();
   if (static_cast<size_t>(state->end - state->next) < bytes) NewBlock(*state);
@@ -257,7 +251,6 @@ void ReleaseKeptXmlRecordBlocks() noexcept {
 }
 
 void ReleaseXmlRecordThread() noexcept {
-  [[maybe_unused]] LastErrorKept kept;
   ThreadBlocks* blocks = CurrentState();
   if (!blocks || !Unlink(*blocks)) return;
 #ifdef _WIN32
@@ -270,7 +263,6 @@ void ReleaseXmlRecordThread() noexcept {
 }
 
 void ReleaseXmlRecordPool() noexcept {
-  [[maybe_unused]] LastErrorKept kept;
   ThreadBlocks* threads = nullptr;
 #ifdef _WIN32
   DWORD slot = TLS_OUT_OF_INDEXES;

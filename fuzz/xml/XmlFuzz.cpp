@@ -6,6 +6,8 @@
 // Input: the first byte picks the settings (bit 0 trim, bit 1 no decoding, bit 2 no escape,
 // bit 3 force close, bit 4 parse as a document, bit 5 no line breaks when writing, bit 6 the rest
 // is UTF-16LE instead of one unit per byte).
+//
+// Built with the record pool (xml_pool_fuzz), it also checks that every record of an input is freed.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -210,6 +212,12 @@ void CompareWithGeneralPath(const char16_t* text, const _tagXMLParseContext& set
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#if XML_RECORD_POOL
+  static const size_t blocksBefore = [] {
+    ReleaseXmlRecordThread();
+    return XmlRecordBlocksInUse();
+  }();
+#endif
   if (size == 0) return 0;
   const uint8_t flags = data[0];
   ++data;
@@ -259,5 +267,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string encoded = DefaultXMLEntityTable.EncodeEntities(first);
   Check(DefaultXMLEntityTable.DecodeEntities(encoded.c_str()) == std::u16string(first));
   (void)DefaultXMLEntityTable.DecodeEntities(first);
+
+#if XML_RECORD_POOL
+  // Every record of the input is freed: once the thread's current block goes back, the blocks in
+  // use are those of the records made before the first input (the defaults), and no more.
+  ReleaseXmlRecordThread();
+  Check(XmlRecordBlocksInUse() == blocksBefore);
+#endif
   return 0;
 }

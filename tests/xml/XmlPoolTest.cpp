@@ -6,13 +6,16 @@
 //
 // This program replaces the allocation functions to watch the blocks: the record pool takes each
 // block from the non-throwing operator new (XML_RECORD_BLOCK_BYTES) and gives it back through
-// operator delete. The replacement is left out of sanitizer builds, whose allocator ASan provides.
+// operator delete. The replacement is left out of AddressSanitizer builds, whose allocator ASan
+// provides. Natively the pool runs under ThreadSanitizer, whose shared runtime lets the program
+// replace them.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,6 +37,15 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// The shared runtime starts only when something calls into it, and the C++ library's own start
+// calls it before: it is started first, as its static form starts itself.
+extern "C" void __tsan_init();
+__attribute__((section(".preinit_array"), used)) static void (*const g_startThreadSanitizer)() = __tsan_init;
 #endif
 #endif
 
@@ -177,6 +189,116 @@ TEST(XmlPool, RecordsOutliveTheirTreeAndItsThread) {
   EXPECT_EQ(attribute->Value, u"Product number 42 and a longer text, which needs a buffer of its own");
 }
 
+namespace {
+
+// Trees handed from the threads that make them to the threads that free them.
+class TreeQueue {
+public:
+  void Push(std::unique_ptr<_tagXMLNode> tree, int variant) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      trees_.push_back({std::move(tree), variant});
+    }
+    changed_.notify_one();
+  }
+  // The next tree and its variant; a null tree once the queue is closed and empty.
+  std::pair<std::unique_ptr<_tagXMLNode>, int> Pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !trees_.empty() || closed_; });
+    if (trees_.empty()) return {nullptr, 0};
+    auto tree = std::move(trees_.front());
+    trees_.pop_front();
+    return tree;
+  }
+  void Close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::unique_ptr<_tagXMLNode>, int>> trees_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+// Every way records and threads meet at once: two threads make trees without end of their own,
+// new threads come all the time, each makes a tree, keeps one of its products apart from it and
+// ends while both live on (some give their state back first); two other threads check each tree and
+// free it record by record, from either end, while the blocks go on being used, and give the kept
+// blocks back meanwhile. Every tree reads as made, and at the end every block is free again.
+TEST(XmlPool, ThreadsMakeFreeAndEndAtOnce) {
+  // A tree's tag in the queue: its variant when whole, -1 - variant without its first product, and
+  // kApart for a product kept apart.
+  constexpr int kVariants = 4, kRounds = 300, kShortThreads = 200, kApart = -100;
+  std::vector<std::u16string> texts;
+  std::vector<std::u16string> expected;
+  for (int v = 0; v < kVariants; ++v) {
+    texts.push_back(Document(3 + 4 * v));
+    expected.push_back(Dump(*Parse(texts.back())));
+  }
+  ReleaseXmlRecordThread();
+#if XML_RECORD_POOL
+  const size_t before = XmlRecordBlocksInUse();
+#endif
+
+  TreeQueue queue;
+  std::atomic<int> checked{0}, wrong{0};
+  auto make = [&](int first) {
+    for (int round = 0; round < kRounds; ++round) {
+      const int variant = (first + round) % kVariants;
+      queue.Push(Parse(texts[variant]), variant);
+    }
+  };
+  auto spawn = [&] {
+    for (int i = 0; i < kShortThreads; ++i) {
+      std::thread([&, i] {
+        const int variant = i % kVariants;
+        std::unique_ptr<_tagXMLNode> tree = Parse(texts[variant]);
+        std::unique_ptr<_tagXMLNode> apart(tree->UnlinkChild(tree->ChildAt(0)));
+        std::unique_ptr<_tagXMLNode> root(new _tagXMLNode);
+        root->LinkChild(apart.release());
+        if (i % 3 == 0) ReleaseXmlRecordThread();
+        queue.Push(std::move(root), kApart);
+        queue.Push(std::move(tree), -1 - variant);
+      }).join();
+    }
+  };
+  auto free = [&](bool fromTheEnd) {
+    for (int count = 0;; ++count) {
+      auto [tree, variant] = queue.Pop();
+      if (!tree) return;
+      if (variant >= 0 && Dump(*tree) != expected[variant]) ++wrong;
+      if (variant < 0 && variant != kApart && tree->ChildCount() != 3 + 4 * (-1 - variant) - 1) ++wrong;
+      if (variant == kApart && (tree->ChildCount() != 1 || tree->ChildAt(0)->AttributeAt(0)->Value != u"Product number 0"))
+        ++wrong;
+      while (tree->ChildCount() > 0) tree->DeleteChild(tree->ChildAt(fromTheEnd ? tree->ChildCount() - 1 : 0));
+      tree.reset();
+      ++checked;
+      if (count % 16 == 0) ReleaseKeptXmlRecordBlocks();
+    }
+  };
+  std::thread makers[] = {std::thread(make, 0), std::thread(make, 1)};
+  std::thread spawner(spawn);
+  std::thread freers[] = {std::thread(free, true), std::thread(free, false)};
+  for (std::thread& maker : makers) maker.join();
+  spawner.join();
+  queue.Close();
+  for (std::thread& freer : freers) freer.join();
+
+  EXPECT_EQ(checked, 2 * kRounds + 2 * kShortThreads);
+  EXPECT_EQ(wrong, 0);
+#if XML_RECORD_POOL
+  ReleaseXmlRecordThread();
+  EXPECT_EQ(XmlRecordBlocksInUse(), before);
+#endif
+}
+
 #if XML_RECORD_POOL && !defined(UNDER_ASAN)
 
 TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
@@ -241,28 +363,41 @@ TEST(XmlPool, BlocksOfAThreadTheHostStartedGoBack) {
 }
 
 // A host that reads GetLastError after a call of its own finds its value: building and freeing
-// a tree leaves the thread's last error as it was, on a thread that has made records before and on
-// a new one, whose first record makes the thread's state.
-DWORD WINAPI LastErrorAfterFirstRecord(void* argument) {
+// a tree leaves the thread's last error as it was, whether the thread's state is there already, is
+// made by the first record (a new thread), or the thread slot is taken too (the first record after
+// the pool's release, as the first of a process).
+DWORD WINAPI LastErrorAroundATree(void* argument) {
   SetLastError(0x4321);
-  delete new _tagXMLNode;
-  *static_cast<DWORD*>(argument) = GetLastError();
+  std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
+  const DWORD afterMaking = GetLastError();
+  root.reset();
+  *static_cast<DWORD*>(argument) = afterMaking == 0x4321 ? GetLastError() : afterMaking;
   return 0;
 }
 
 TEST(XmlPool, RecordsLeaveTheThreadsLastErrorAlone) {
-  SetLastError(0x1234);
-  std::unique_ptr<_tagXMLNode> root = Parse(Document(20));
-  EXPECT_EQ(GetLastError(), 0x1234u);
-  root.reset();
-  EXPECT_EQ(GetLastError(), 0x1234u);
-
-  DWORD firstRecord = 0;
-  HANDLE thread = CreateThread(nullptr, 0, LastErrorAfterFirstRecord, &firstRecord, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  EXPECT_EQ(firstRecord, 0x4321u) << "the first record on a thread";
+  struct Case {
+    const char* name;
+    bool newThread;
+    bool releasePool;
+  };
+  const Case cases[] = {{"a thread that has made records", false, false},
+                        {"a new thread", true, false},
+                        {"the first record after the pool's release", false, true}};
+  delete new _tagXMLNode;
+  for (const Case& c : cases) {
+    if (c.releasePool) ReleaseXmlRecordPool();
+    DWORD lastError = 0;
+    if (c.newThread) {
+      HANDLE thread = CreateThread(nullptr, 0, LastErrorAroundATree, &lastError, 0, nullptr);
+      ASSERT_NE(thread, nullptr);
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    } else {
+      LastErrorAroundATree(&lastError);
+    }
+    EXPECT_EQ(lastError, 0x4321u) << c.name;
+  }
 }
 #endif
 
