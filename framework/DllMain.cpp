@@ -1,10 +1,11 @@
 // The DLL's entry point. A host may load and unload QVNFrame.dll any number of times in one
 // process, so whatever a load takes goes back when FreeLibrary unloads it: the XML record pool's
 // blocks and thread slot, and what the statically linked C++ runtime keeps for the process (its
-// emergency exception buffer). At process exit nothing is given back: the process ends anyway,
-// and other threads may have been stopped inside the pool.
+// emergency exception buffer, its locks). At process exit nothing is given back: the process ends
+// anyway, and other threads may have been stopped inside the pool.
 #include <windows.h>
 
+#include "RuntimeLocks.h"
 #include "XmlPool.h"
 
 namespace __gnu_cxx {
@@ -20,6 +21,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
       if (reserved == nullptr) {  // FreeLibrary, not the end of the process
         ReleaseXmlRecordPool();
         __gnu_cxx::__freeres();
+        CloseRuntimeLocks();
       }
       break;
     default:

@@ -15,6 +15,7 @@
 
 #include "IKtLog.h"
 #include "QVPlatformScript.h"
+#include "RuntimeLocks.h"
 
 namespace {
 
@@ -515,7 +516,8 @@ void __freeres();
 }
 
 // Like QVNFrame.dll, the stand-in gives back at FreeLibrary what its load took (the script, its
-// objects and what the statically linked C++ runtime keeps); at process exit nothing.
+// objects, and what the statically linked C++ runtime keeps: its buffer, its locks); at process
+// exit nothing.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_script = new (std::nothrow) CScript();
@@ -525,6 +527,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     delete g_script;
     g_script = nullptr;
     __gnu_cxx::__freeres();
+    CloseRuntimeLocks();
   }
   return TRUE;
 }

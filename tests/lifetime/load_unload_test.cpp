@@ -2,9 +2,7 @@
 // or per port. Each cycle loads the DLL, reads a configuration and a project list, downloads five
 // images through the stand-in platform, clears up, releases and unloads it; every 5th cycle a host
 // thread also reads the configuration through the DLL and ends only after the unload. Over the
-// cycles after a short warm-up the process may lose no TLS index and no heap byte, and no handle
-// beyond the C++ runtime's own share (what a DLL of nothing but the runtime, built the same way,
-// loses per load: one semaphore of libgcc's unwinder).
+// cycles after a short warm-up the process may lose no TLS index, no handle and no heap byte.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -118,29 +116,6 @@ void Report(const char* what, int cycles, const Losses& lost) {
          what, cycles, lost.tls, lost.handles, static_cast<long>(lost.heapBytes), lost.tls / double(cycles),
          lost.handles / double(cycles), static_cast<double>(lost.heapBytes) / cycles);
   fflush(stdout);
-}
-
-// What one load and unload of a DLL of nothing but the C++ runtime, built like QVNFrame.dll,
-// loses: the runtime's share of every load, per load.
-Losses RuntimeSharePerLoad() {
-  constexpr int kLoads = 100;
-  auto cycle = [] {
-    HMODULE dll = LoadLibraryW(L"runtime_only.dll");
-    if (!dll) return false;
-    const auto touch = reinterpret_cast<int(QVN_CDECL*)(int)>(
-        reinterpret_cast<void*>(GetProcAddress(dll, "RuntimeOnlyTouch")));
-    const bool ok = touch && touch(10) == 10;
-    return FreeLibrary(dll) && ok;
-  };
-  for (int i = 0; i < 3; ++i)
-    if (!cycle()) return {-1, -1, -1};
-  const Holdings before = Now();
-  for (int i = 0; i < kLoads; ++i)
-    if (!cycle()) return {-1, -1, -1};
-  const Losses lost = Since(before, Now());
-  Report("runtime_only.dll", kLoads, lost);
-  if (lost.tls % kLoads || lost.handles % kLoads || lost.heapBytes % kLoads) return {-1, -1, -1};
-  return {lost.tls / kLoads, lost.handles / kLoads, lost.heapBytes / kLoads};
 }
 
 // ---- The host's side: a log that counts the platform's image lines, an observer that leaves
@@ -487,11 +462,6 @@ TEST_F(LoadUnloadTest, TwoThousandCyclesWithHostThreadsLoseNothing) {
   constexpr int kWarmUp = 10;
   constexpr int kCycles = 2000;
   constexpr int kReportEvery = 250;
-  // Loading two DLLs, each with a copy of the runtime: their share is all that a cycle may lose.
-  const Losses runtime = RuntimeSharePerLoad();
-  ASSERT_EQ(0, runtime.tls) << "runtime_only.dll does not load, or its loads lose TLS indexes";
-  ASSERT_EQ(0, runtime.heapBytes) << "runtime_only.dll loses heap bytes";
-  ASSERT_GE(runtime.handles, 0);
   const Holdings start = Now();
   for (int i = 1; i <= kWarmUp; ++i) {
     const char* failed = Cycle(i);
@@ -511,32 +481,28 @@ TEST_F(LoadUnloadTest, TwoThousandCyclesWithHostThreadsLoseNothing) {
   printf("%d cycles in %lu ms\n", kCycles, static_cast<unsigned long>(GetTickCount() - startTime));
 
   EXPECT_EQ(0, lost.tls);
+  EXPECT_EQ(0, lost.handles);
   EXPECT_EQ(0, lost.heapBytes);
-  EXPECT_EQ(2 * runtime.handles * kCycles, lost.handles) << "the runtime's share: " << runtime.handles
-                                                         << " handle(s) per load of each DLL";
 }
 
 TEST_F(LoadUnloadTest, CallsThatGoWrongThrowNothingAndLoseNothing) {
   constexpr int kWarmUp = 3;
   constexpr int kCycles = 50;
-  const Losses runtime = RuntimeSharePerLoad();
-  ASSERT_EQ(0, runtime.tls);
-  auto cycle = [this](int number) -> const char* {
+  auto cycle = [this]() -> const char* {
     HMODULE dll = LoadLibraryW(L"QVNFrame.dll");
     if (!dll) return "LoadLibraryW(QVNFrame.dll)";
     const char* failed = ErrorPaths(dll);
     if (!FreeLibrary(dll)) return "FreeLibrary";
-    (void)number;
     return failed;
   };
   for (int i = 1; i <= kWarmUp; ++i) {
-    const char* failed = cycle(i);
+    const char* failed = cycle();
     ASSERT_EQ(nullptr, failed) << "warm-up cycle " << i << ": " << failed;
   }
   printf("\n");
   const Holdings before = Now();
   for (int i = 1; i <= kCycles; ++i) {
-    const char* failed = cycle(i);
+    const char* failed = cycle();
     ASSERT_EQ(nullptr, failed) << "cycle " << i << ": " << failed;
   }
   printf("\n");
@@ -544,8 +510,8 @@ TEST_F(LoadUnloadTest, CallsThatGoWrongThrowNothingAndLoseNothing) {
   Report("calls that go wrong", kCycles, lost);
 
   EXPECT_EQ(0, lost.tls);
+  EXPECT_EQ(0, lost.handles);
   EXPECT_EQ(0, lost.heapBytes);
-  EXPECT_EQ(2 * runtime.handles * kCycles, lost.handles);
 }
 
 }  // namespace
