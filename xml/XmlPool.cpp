@@ -5,14 +5,18 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <sys/mman.h>
 #endif
+
+#include <stdint.h>
 
 #include <atomic>
 #include <new>
 
 namespace {
 
-// A block's header; the records follow it, each after a pointer back to the header.
+// A block's header; the records follow it. A record carries nothing but itself: its block is
+// found from its address (BlockOf).
 //
 // `alive` is the records not yet freed once the block is retired: while its thread still takes
 // records from it, the thread counts what it hands out (`issued`, no atomic step per record) and
@@ -23,8 +27,64 @@ struct Block {
 };
 
 constexpr size_t kHeaderBytes = (sizeof(Block) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
-constexpr size_t kLinkBytes = XML_RECORD_ALIGN;  // the pointer back to the block, padded
-static_assert(sizeof(Block*) <= kLinkBytes, "the back pointer fits its slot");
+
+// The blocks come from the heap at any address (an allocation aligned to its size would take up to
+// twice its room there). A map of the address space's 64 KB granules holds, for each, the block
+// that begins in it, if any. A block is one granule long, so it spans at most two: a record lies in
+// the block beginning in its own granule if that begins at or before it, else in the one beginning
+// in the granule before.
+constexpr unsigned kGranuleShift = 16;
+static_assert(XML_RECORD_BLOCK_BYTES == size_t{1} << kGranuleShift, "a block is one granule long");
+using GranuleEntry = std::atomic<Block*>;
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// A 32-bit address space (the DLL): one map of its 65,536 granules.
+GranuleEntry g_granules[size_t{1} << (32 - kGranuleShift)];
+
+GranuleEntry* Entry(uintptr_t granule) noexcept { return &g_granules[granule]; }
+GranuleEntry* MadeEntry(uintptr_t granule) noexcept { return &g_granules[granule]; }
+#elif defined(_WIN32)
+#error "the DLL is built for 32-bit Windows"
+#else
+// A 64-bit one (native builds): the map is made of pages of 65,536 granules (4 GB each) over a
+// 48-bit address space. A page is taken from the system, zero, when the first block begins in its
+// range, and kept for the process's life.
+constexpr unsigned kPageBits = 16;
+constexpr size_t kPageEntries = size_t{1} << kPageBits;
+constexpr size_t kPages = size_t{1} << (48 - kGranuleShift - kPageBits);
+std::atomic<GranuleEntry*> g_granulePages[kPages];
+
+GranuleEntry* Entry(uintptr_t granule) noexcept {
+  const uintptr_t page = granule >> kPageBits;
+  if (page >= kPages) return nullptr;
+  GranuleEntry* entries = g_granulePages[page].load(std::memory_order_acquire);
+  return entries ? &entries[granule & (kPageEntries - 1)] : nullptr;
+}
+
+// Under the lock; null when the page cannot be had.
+GranuleEntry* MadeEntry(uintptr_t granule) noexcept {
+  if (GranuleEntry* entry = Entry(granule)) return entry;
+  const uintptr_t page = granule >> kPageBits;
+  if (page >= kPages) return nullptr;
+  void* entries = mmap(nullptr, kPageEntries * sizeof(GranuleEntry), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (entries == MAP_FAILED) return nullptr;
+  g_granulePages[page].store(static_cast<GranuleEntry*>(entries), std::memory_order_release);
+  return Entry(granule);
+}
+#endif
+
+Block* BeginningIn(uintptr_t granule) noexcept {
+  GranuleEntry* entry = Entry(granule);
+  return entry ? entry->load(std::memory_order_relaxed) : nullptr;
+}
+
+Block* BlockOf(const void* record) noexcept {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(record);
+  Block* block = BeginningIn(address >> kGranuleShift);
+  if (!block || address < reinterpret_cast<uintptr_t>(block)) block = BeginningIn((address >> kGranuleShift) - 1);
+  return block;
+}
 
 // A thread's current block and what it has handed out of it. Every state that holds or may take a
 // block stands in one list (g_threads), so that the pool's release reaches the threads that are
@@ -63,12 +123,34 @@ size_t g_keptCount = 0;
 std::atomic<long> g_blocksInUse{0};
 ThreadBlocks* g_threads = nullptr;
 
+void* NewBlockMemory() noexcept {
+  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  if (!raw) return nullptr;
+  const uintptr_t granule = reinterpret_cast<uintptr_t>(raw) >> kGranuleShift;
+  GranuleEntry* entry = nullptr;
+  {
+    PoolLock guard;
+    entry = MadeEntry(granule);
+  }
+  if (!entry) {
+    ::operator delete(raw);
+    return nullptr;
+  }
+  entry->store(static_cast<Block*>(raw), std::memory_order_relaxed);
+  return raw;
+}
+
+void DeleteBlockMemory(void* raw) noexcept {
+  Entry(reinterpret_cast<uintptr_t>(raw) >> kGranuleShift)->store(nullptr, std::memory_order_relaxed);
+  ::operator delete(raw);
+}
+
 void* TakeBlock() {
   {
     PoolLock guard;
     if (g_keptCount > 0) return g_kept[--g_keptCount];
   }
-  return ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  return NewBlockMemory();
 }
 
 void FreeBlock(Block* block) noexcept {
@@ -80,7 +162,7 @@ void FreeBlock(Block* block) noexcept {
       return;
     }
   }
-  ::operator delete(block);
+  DeleteBlockMemory(block);
 }
 
 void Retire(Block* block, long issued) noexcept {
@@ -218,21 +300,21 @@ __attribute__((noinline)) ThreadBlocks& BlocksWithRoom(ThreadBlocks* state, size
 }  // namespace
 
 void* AllocateXmlRecord(size_t size) {
-  if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes - kLinkBytes) throw std::bad_alloc();
-  const size_t bytes = kLinkBytes + (size + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
+  if (size > XML_RECORD_BLOCK_BYTES - kHeaderBytes) throw std::bad_alloc();
+  // A record of no bytes takes room too, so that it lies inside its block and is told apart.
+  const size_t bytes = (size + (size == 0) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
   ThreadBlocks* state = CurrentState();
   if (!state || static_cast<size_t>(state->end - state->next) < bytes) state = &BlocksWithRoom(state, bytes);
   ThreadBlocks& blocks = *state;
   char* record = blocks.next;
   blocks.next += bytes;
   ++blocks.issued;
-  *reinterpret_cast<Block**>(record) = blocks.current;
-  return record + kLinkBytes;
+  return record;
 }
 
 void FreeXmlRecord(void* record) noexcept {
   if (!record) return;
-  Block* block = *reinterpret_cast<Block**>(static_cast<char*>(record) - kLinkBytes);
+  Block* block = BlockOf(record);
   if (block->alive.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(block);
 }
 
@@ -247,7 +329,7 @@ void ReleaseKeptXmlRecordBlocks() noexcept {
     for (size_t i = 0; i < count; ++i) blocks[i] = g_kept[i];
     g_keptCount = 0;
   }
-  for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
+  for (size_t i = 0; i < count; ++i) DeleteBlockMemory(blocks[i]);
 }
 
 void ReleaseXmlRecordThread() noexcept {
