@@ -301,7 +301,17 @@ class LoadUnloadTest : public ::testing::Test {
       hostThread_ = CreateThread(nullptr, 0, HostThread::Main, &thread_, 0, nullptr);
       if (!hostThread_) return "CreateThread";
     }
+    const char* failed = Download(createParser, createFramework);
+    // The DLL goes only once the host's thread has left it.
+    if (hostThread_) {
+      WaitForSingleObject(thread_.parsed, INFINITE);
+      if (!failed && thread_.loaded != 1) failed = "LoadConfig on the host's thread";
+    }
+    return failed;
+  }
 
+  // This thread's part of a cycle: the configuration, the project list and the download.
+  const char* Download(CreateParserFn createParser, CreateFrameworkFn createFramework) {
     IXmlConfigParse* parser = nullptr;
     if (!createParser(&parser) || !parser) return "CreateXmlConfigParse";
     const char* failed = nullptr;
@@ -338,12 +348,6 @@ class LoadUnloadTest : public ::testing::Test {
       failed = "QVNF_Clearup";
     }
     fw->QVNF_Release();
-
-    // The DLL goes only once the host's thread has left it.
-    if (hostThread_) {
-      WaitForSingleObject(thread_.parsed, INFINITE);
-      if (!failed && thread_.loaded != 1) failed = "LoadConfig on the host's thread";
-    }
     return failed;
   }
 
