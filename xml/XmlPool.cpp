@@ -99,8 +99,9 @@ struct ThreadBlocks {
   bool listed;
 };
 
-// One lock guards the kept blocks, the list of thread states and, on Windows, the making and
-// giving back of the thread slot. It is held for a few instructions, never across an allocation.
+// One lock guards the kept blocks, the list of thread states, the making of the block map's pages
+// (natively) and the making and giving back of the thread slot (Windows). It is held for a few
+// instructions; only the making of a map page, once per 4 GB of addresses, asks the system.
 #ifdef _WIN32
 SRWLOCK g_lock = SRWLOCK_INIT;
 struct PoolLock {
