@@ -52,12 +52,12 @@ bool IsSiblingFile(std::u16string_view name, std::u16string_view mainName) {
 // A search pattern longer than this finds nothing.
 constexpr size_t kMaxPatternUnits = 259;
 
-// The text returned by GetProductConfigFile, shared by every parser of the process. A function-local
-// static is created once even when two threads make the first call together.
-HostString& SharedConfigFile() {
-  static HostString shared;
-  return shared;
-}
+// The text returned by GetProductConfigFile, shared by every parser of the process. Made when the
+// library is loaded: a function-local static would take a lock of the C++ runtime that the
+// runtime never gives back, a handle at each load of the DLL.
+HostString g_sharedConfigFile;
+
+HostString& SharedConfigFile() { return g_sharedConfigFile; }
 
 template <class T>
 T* ArrayResult(std::vector<T>& array, int32_t* count) {

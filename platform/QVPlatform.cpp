@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "IKtLog.h"
 #include "QVPlatformScript.h"
+#include "RuntimeLocks.h"
 
 namespace {
 
@@ -36,9 +38,11 @@ struct Crc32Table {
   }
 };
 
+// Built when the library is loaded.
+const Crc32Table kCrc32Table;
+
 uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
-  static const Crc32Table table;  // built once, safely, by the first work of any thread
-  const uint32_t(&t)[8][256] = table.entry;
+  const uint32_t(&t)[8][256] = kCrc32Table.entry;
   for (; size >= 8; data += 8, size -= 8) {
     uint32_t low, high;  // the eight bytes as two little-endian words, whatever their alignment
     memcpy(&low, data, 4);
@@ -96,7 +100,7 @@ void Guarded(F body) {
 
 class CBootModeObject;
 
-class CScript : public IQVPlatformScript {
+class CScript final : public IQVPlatformScript {
  public:
   CScript() {
     InitializeCriticalSection(&lock_);
@@ -106,6 +110,8 @@ class CScript : public IQVPlatformScript {
     releaseHeldEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     Defaults();
   }
+  // Every object goes, released or not, with the events and the lock.
+  ~CScript();
 
   void Reset() override;
   void SetResult(int32_t op, int32_t result) override {
@@ -290,10 +296,11 @@ class CScript : public IQVPlatformScript {
   friend class CBootModeObject;
 };
 
-CScript& Script() {
-  static CScript* script = new CScript();  // lives for the process: objects may outlive tests
-  return *script;
-}
+// Made when the library is loaded and freed when FreeLibrary unloads it; released objects stay
+// with it until then (or until Reset), so that a late call on one is recorded, not a crash.
+CScript* g_script = nullptr;
+
+CScript& Script() { return *g_script; }
 
 class CBootModeObject final : public IBootModeObject {
  public:
@@ -585,6 +592,15 @@ void CScript::Release(IBootModeObject* object) {
   }
 }
 
+CScript::~CScript() {
+  for (CBootModeObject* o : objects_) delete o;
+  if (releaseEvent_) CloseHandle(releaseEvent_);
+  if (workEvent_) CloseHandle(workEvent_);
+  if (heldEvent_) CloseHandle(heldEvent_);
+  if (releaseHeldEvent_) CloseHandle(releaseHeldEvent_);
+  DeleteCriticalSection(&lock_);
+}
+
 uint32_t CScript::LiveObjects() {
   Lock l(this);
   uint32_t live = 0;
@@ -612,6 +628,27 @@ void CScript::Reset() {
 }
 
 }  // namespace
+
+namespace __gnu_cxx {
+void __freeres();
+}
+
+// Like QVNFrame.dll, the stand-in gives back at FreeLibrary what its load took (the script, its
+// objects, and what the statically linked C++ runtime keeps: its buffer, its locks); at process
+// exit nothing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_script = new (std::nothrow) CScript();
+    return g_script != nullptr;
+  }
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    delete g_script;
+    g_script = nullptr;
+    __gnu_cxx::__freeres();
+    CloseRuntimeLocks();
+  }
+  return TRUE;
+}
 
 extern "C" int QVN_CDECL CreateQVObject(IBootModeObject** out, BootModeCreateParam* param) {
   if (!out) return 0;

@@ -7,7 +7,8 @@ SUDO=""
 
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
-have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+# Both thread model flavours: the tests use the POSIX one, the two DLLs the win32 one.
+{ have i686-w64-mingw32-g++-posix && have i686-w64-mingw32-g++-win32; } || need+=(g++-mingw-w64-i686)
 have wine || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 have cmake || need+=(cmake)
