@@ -179,9 +179,7 @@ void XMLEntityTable::Decode(String& text) const {
 
 void XMLEntityTable::DecodeInPlace(std::u16string& text) const { Decode(text); }
 
-#if XML_RECORD_POOL
 void XMLEntityTable::DecodeInPlace(XMLString& text) const { Decode(text); }
-#endif
 
 std::u16string EncodeEntitiesDefault(const char16_t* text) { return DefaultXMLEntityTable.EncodeEntities(text); }
 

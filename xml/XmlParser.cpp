@@ -35,20 +35,10 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
-// Units that a string holds inside itself, without a buffer of its own (its capacity when empty).
-const size_t kInsideUnits = XMLString().capacity();
-
-// Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
-// target (once, by the string's shortest path; a new string moved in would copy it twice), a longer
-// one becomes a new string of exactly that size moved in, which wastes no room.
+// Stores [first, last) into `target`, copied once; a text longer than the target's room gets a
+// buffer of exactly its size.
 inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
-  const size_t length = static_cast<size_t>(last - first);
-  if (length <= kInsideUnits) {
-    target.clear();
-    target.append(first, length);
-  } else {
-    target = XMLString(first, length);
-  }
+  target.assign(first, static_cast<size_t>(last - first));
 }
 
 std::u16string Range(const char16_t* first, const char16_t* last) {

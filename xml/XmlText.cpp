@@ -102,12 +102,10 @@ void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string
   AssignRange(first, last, target, trim, escape);
 }
 
-#if XML_RECORD_POOL
 void AssignTextRange(const char16_t* first, const char16_t* last, XMLString& target, bool trim,
                      char16_t escape) {
   AssignRange(first, last, target, trim, escape);
 }
-#endif
 
 const char16_t* FindCharEscaped(const char16_t* text, char16_t unit, char16_t escape) {
   if (!text) return nullptr;
