@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "XmlInternal.h"
+
 namespace {
 
 const _tagXMLEntity kDefaultEntities[] = {
@@ -154,7 +156,9 @@ void XMLEntityTable::Decode(String& text) const {
   const char16_t start = m_oneRefStart;
   auto nextStart = [&](size_t i) {
     if (start) {
-      while (i < length && s[i] != start && s[i]) ++i;
+      // The string ends in a zero, so the search stops at its end at the latest.
+      i = static_cast<size_t>(FindUnitOf(s + i, start, start, start, start) - s);
+      if (i > length) i = length;
     } else {
       while (i < length && s[i] && !MayStartRef(s[i])) ++i;
     }

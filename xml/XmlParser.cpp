@@ -81,6 +81,8 @@ enum : uint8_t {
 // is below 256 and nothing is trimmed; otherwise the general path runs.
 struct TextScanner {
   bool Enabled = false;
+  char16_t RefStart = 0;  // the unit every reference starts with, or 0
+  char16_t Escape = 0;    // the settings' escape, or 0
   uint8_t UnitClass[256] = {};
 
   explicit TextScanner(const _tagXMLParseContext& context) {
@@ -89,6 +91,8 @@ struct TextScanner {
     const char16_t escape = context.EscapeChar;
     Enabled = !context.Trim && (!decode || refStart) && refStart < 256 && escape < 256;
     if (!Enabled) return;
+    RefStart = refStart;
+    Escape = escape;
     UnitClass[0] = kUnitEnd;
     UnitClass[u'<'] |= kUnitOpen;
     UnitClass[u'"'] |= kUnitQuote;
@@ -99,16 +103,15 @@ struct TextScanner {
   }
 
   // The position FindCharEscaped(p, stop unit, kRunEscape) gives; `seen` collects the kUnitStored
-  // classes of the units of the run before it.
+  // classes of the units of the run before it. Only the stop unit, the escapes, the reference start
+  // and the zero have a part here: the units between them are skipped without being classed.
   const char16_t* Scan(const char16_t* p, uint8_t stop, uint8_t& seen) const {
     seen = 0;
+    const char16_t stopUnit = stop == kUnitOpen ? u'<' : stop == kUnitQuote ? u'"' : u'\'';
     for (;;) {
+      p = FindUnitOf(p, stopUnit, kRunEscape, RefStart, Escape);
       char16_t c = *p;
-      uint8_t k = c < 256 ? UnitClass[c] : 0;
-      if (k == 0) {
-        ++p;
-        continue;
-      }
+      const uint8_t k = UnitClass[c];
       if (k & (stop | kUnitEnd)) return p;
       seen |= k & kUnitStored;
       if (k & kUnitRunEscape) {
@@ -159,10 +162,7 @@ inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) {
 }
 
 // First "<" from `p` on (no escape), or the end.
-inline const char16_t* FindOpen(const char16_t* p) {
-  while (*p && *p != u'<') ++p;
-  return p;
-}
+inline const char16_t* FindOpen(const char16_t* p) { return FindUnitOf(p, u'<', u'<', u'<', u'<'); }
 
 // The three section prefixes start with "<?" or "<!", which folding leaves alone: a cheap first test.
 inline bool StartsWithNoCase(const char16_t* p, const char16_t* prefix, int32_t count) {

@@ -210,7 +210,8 @@ const char16_t* FindMatchNoCaseEscaped(const char16_t* text, const char16_t* pat
     for (;; ++p) {
       char16_t c = *p;
       if (!pending) {
-        while (c != lower && c != upper && c != stop && c != 0) c = *++p;
+        p = FindUnitOf(p, lower, upper, stop, stop);
+        c = *p;
       }
       if (c == 0) break;
       if (escape && c == escape && !pending) {
