@@ -33,9 +33,9 @@ typename List::value_type FirstNamed(const List& list, const char16_t* name) {
 }
 
 // Every entry of `list` named `name`, in order.
-template <typename List>
-List AllNamed(const List& list, const char16_t* name) {
-  List found;
+template <typename Result, typename List>
+Result AllNamed(const List& list, const char16_t* name) {
+  Result found;
   size_t length = NameLength(name);
   for (auto* entry : list) {
     if (entry && EntryNamed(entry->Name, name, length)) found.push_back(entry);
@@ -128,10 +128,10 @@ bool _tagXMLNode::DeleteAttribute(_tagXMLAttribute* attribute) {
 
 void _tagXMLNode::Clear() {
   // Taken out of the lists first, so a destructor running meanwhile never sees a freed entry.
-  XMLNodeList children;
+  XMLChildList children;
   children.swap(Children);
   for (_tagXMLNode* child : children) delete child;
-  XMLAttributeList attributes;
+  XMLOwnedAttributeList attributes;
   attributes.swap(Attributes);
   for (_tagXMLAttribute* attribute : attributes) delete attribute;
 }
@@ -219,7 +219,7 @@ _tagXMLNode* _tagXMLNode::ChildAt(int32_t index) const {
   return Children[static_cast<size_t>(index)];
 }
 
-XMLNodeList _tagXMLNode::ChildList() const { return Children; }
+XMLNodeList _tagXMLNode::ChildList() const { return XMLNodeList(Children.begin(), Children.end()); }
 
 _tagXMLNode* _tagXMLNode::FindChild(const char16_t* name) const {
   return FirstNamed(Children, name);
@@ -231,7 +231,7 @@ const char16_t* _tagXMLNode::ChildValue(const char16_t* name) const {
 }
 
 XMLNodeList _tagXMLNode::ChildrenNamed(const char16_t* name) const {
-  return AllNamed(Children, name);
+  return AllNamed<XMLNodeList>(Children, name);
 }
 
 _tagXMLAttribute* _tagXMLNode::ChildAttribute(const char16_t* childName, const char16_t* attributeName) const {
@@ -282,5 +282,5 @@ const char16_t* _tagXMLNode::AttributeValue(const char16_t* name) const {
 }
 
 XMLAttributeList _tagXMLNode::AttributesNamed(const char16_t* name) const {
-  return AllNamed(Attributes, name);
+  return AllNamed<XMLAttributeList>(Attributes, name);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "XmlList.h"
 #include "XmlPool.h"
 #include "XmlString.h"
 
@@ -31,8 +32,12 @@ enum : int32_t {
   XML_NODE_DOCUMENT = 4,  // document: its children are the top-level nodes of a whole document
 };
 
-// The lists of a node and the query results (borrowed pointers). With the record pool their small
-// buffers come from the same blocks as the records.
+// The owning lists of a node (XmlList.h).
+typedef XMLPointerList<_tagXMLNode> XMLChildList;
+typedef XMLPointerList<_tagXMLAttribute> XMLOwnedAttributeList;
+
+// The lists that queries return (borrowed pointers). With the record pool their small buffers come
+// from the same blocks as the records.
 #if XML_RECORD_POOL
 typedef std::vector<_tagXMLNode*, XMLRecordAllocator<_tagXMLNode*>> XMLNodeList;
 typedef std::vector<_tagXMLAttribute*, XMLRecordAllocator<_tagXMLAttribute*>> XMLAttributeList;
@@ -71,8 +76,8 @@ struct _tagXMLNode {
   XMLString Name;               // element name, PI target, "#COMMENT" or "#CDATA"
   XMLString Value;              // element text; comment or CDATA body; empty otherwise
   _tagXMLNode* Parent = nullptr;  // not owning; null for a root
-  XMLNodeList Children;         // owning, in document order
-  XMLAttributeList Attributes;  // owning, in document order
+  XMLChildList Children;               // owning, in document order
+  XMLOwnedAttributeList Attributes;    // owning, in document order
   int32_t Type = XML_NODE_ELEMENT;
   _tagXMLNode* Document = nullptr;  // not owning; the document node of the tree, or null
 

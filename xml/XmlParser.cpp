@@ -195,7 +195,6 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
                   u"<" + std::u16string(node.Name) + u"> attribute has error ");
       return nullptr;
     }
-    if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
     _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
     StoreRange(attribute->Name, p, nameEnd);
     p = SkipSpaces(nameEnd);
@@ -340,8 +339,6 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
       std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
       r = ParseElementAt(*child, p, run, depth + 1);
       if (!child->Name.empty()) {
-        // Room for a few children at once: most elements that have any have several.
-        if (node.Children.capacity() == 0) node.Children.reserve(4);
         node.Children.push_back(child.get());
         child.release();
       } else {
