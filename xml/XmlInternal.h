@@ -1,11 +1,22 @@
 // Helpers shared by the parser's implementation files; not part of the public interface.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+struct _tagXMLAttribute;
+
+// Largest room for its texts that an attribute record of the parser has after it.
+constexpr size_t kMaxAttributeRoomBytes = 512;
+
+// A new attribute, linked nowhere, with room after it for a name of `nameUnits` and a value of
+// `valueUnits` units: stored there, texts that long need no buffers of their own. (A text that the
+// strings hold inside themselves, or a room beyond kMaxAttributeRoomBytes, is not given room.)
+_tagXMLAttribute* CreateAttributeWithRoom(size_t nameUnits, size_t valueUnits);
 
 // The comparison of CompareNoCaseEscaped: the position after the matched text, or null.
 const char16_t* MatchNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,

@@ -1,6 +1,8 @@
 // Node tree: ownership, editing, deep copy and the name-based queries.
 #include "XmlNode.h"
 
+#include "XmlInternal.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -72,6 +74,19 @@ _tagXMLAttribute* CreateAttribute(const char16_t* name, const char16_t* value) {
   if (name) attribute->Name = name;
   if (value) attribute->Value = value;
   return attribute.release();
+}
+
+_tagXMLAttribute* CreateAttributeWithRoom(size_t nameUnits, size_t valueUnits) {
+  // Texts the strings hold inside themselves need no room; rooms are kept small enough for a record.
+  const size_t nameRoom = nameUnits > XMLString::kLocalUnits ? nameUnits + 1 : 0;
+  const size_t valueRoom = valueUnits > XMLString::kLocalUnits ? valueUnits + 1 : 0;
+  if ((nameRoom + valueRoom) * sizeof(char16_t) > kMaxAttributeRoomBytes) return new _tagXMLAttribute;
+  void* raw = _tagXMLAttribute::operator new(sizeof(_tagXMLAttribute) + (nameRoom + valueRoom) * sizeof(char16_t));
+  _tagXMLAttribute* attribute = ::new (raw) _tagXMLAttribute;
+  char16_t* room = reinterpret_cast<char16_t*>(attribute + 1);
+  if (nameRoom) attribute->Name.UseRoom(room, nameUnits);
+  if (valueRoom) attribute->Value.UseRoom(room + nameRoom, valueUnits);
+  return attribute;
 }
 
 _tagXMLNode* _tagXMLNode::LinkChild(_tagXMLNode* node) {

@@ -58,10 +58,15 @@ struct _tagXMLAttribute {
   XMLString Value;
   _tagXMLNode* Owner = nullptr;  // the node whose Attributes holds it; not owning
 
+  // Records come from per-thread blocks (XmlPool.h) where there is the pool; each is still deleted
+  // on its own. A record may be larger than the attribute: the parser gives a long name or value
+  // its room right after the record (one allocation instead of three).
 #if XML_RECORD_POOL
-  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
   static void* operator new(size_t size) { return AllocateXmlRecord(size); }
   static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#else
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* record) noexcept { ::operator delete(record); }
 #endif
 
   _tagXMLAttribute() = default;

@@ -189,33 +189,48 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     } else if (*p == u'>' || *p == u'/') {
       return p;
     }
+    const char16_t* const p0 = p;  // the name's first unit
     const char16_t* nameEnd = FindEither(p, u' ', u'=');
     if (*nameEnd == 0) {
       RecordError(context, XML_ERR_BAD_ATTRIBUTE, p,
                   u"<" + std::u16string(node.Name) + u"> attribute has error ");
       return nullptr;
     }
-    _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
-    StoreRange(attribute->Name, p, nameEnd);
+    // The value is found before the attribute is made, so that one record has room for both texts.
+    const char16_t* value = nullptr;
+    const char16_t* valueEnd = nullptr;
+    uint8_t seen = 0;
+    bool quoted = false;
     p = SkipSpaces(nameEnd);
-    if (*p != u'=') continue;
-    p = SkipSpaces(p + 1);
-    if (*p == u'"' || *p == u'\'') {
-      const char16_t* valueEnd;
-      if (scanner) {
-        uint8_t seen;
-        valueEnd = scanner->Scan(p + 1, *p == u'"' ? kUnitQuote : kUnitApostrophe, seen);
-        StoreScanned(p + 1, valueEnd, seen, attribute->Value, context);
+    if (*p == u'=') {
+      p = SkipSpaces(p + 1);
+      quoted = *p == u'"' || *p == u'\'';
+      value = quoted ? p + 1 : p;
+      if (!quoted) {
+        valueEnd = FindAnyOfEscaped(p, u" >", kRunEscape);
+      } else if (scanner) {
+        valueEnd = scanner->Scan(value, *p == u'"' ? kUnitQuote : kUnitApostrophe, seen);
       } else {
-        valueEnd = FindCharEscaped(p + 1, *p, kRunEscape);
-        StoreText(p + 1, valueEnd, attribute->Value, context);
+        valueEnd = FindCharEscaped(value, *p, kRunEscape);
       }
+    }
+    std::unique_ptr<_tagXMLAttribute> made(
+        CreateAttributeWithRoom(static_cast<size_t>(nameEnd - p0), value ? static_cast<size_t>(valueEnd - value) : 0));
+    _tagXMLAttribute* attribute = node.LinkAttribute(made.get());
+    made.release();
+    StoreRange(attribute->Name, p0, nameEnd);
+    // Without "=" the attribute keeps an empty value and the next one starts here.
+    if (!value) continue;
+    if (quoted && scanner) {
+      StoreScanned(value, valueEnd, seen, attribute->Value, context);
+    } else {
+      StoreText(value, valueEnd, attribute->Value, context);
+    }
+    if (!quoted) {
+      p = valueEnd;
+    } else {
       if (*valueEnd == 0) return nullptr;
       p = valueEnd + 1;
-    } else {
-      const char16_t* valueEnd = FindAnyOfEscaped(p, u" >", kRunEscape);
-      StoreText(p, valueEnd, attribute->Value, context);
-      p = valueEnd;
     }
   }
 }

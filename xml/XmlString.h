@@ -34,7 +34,12 @@ public:
   XMLString(std::u16string_view text) { Init(text.data(), text.size()); }
   XMLString(const std::u16string& text) { Init(text.data(), text.size()); }
   XMLString(const XMLString& other) { Init(other.data(), other.size()); }
-  XMLString(XMLString&& other) noexcept {
+  // A text in a room it does not own (UseRoom) is copied, never handed on.
+  XMLString(XMLString&& other) {
+    if (other.IsRoom()) {
+      Init(other.data(), other.size());
+      return;
+    }
     m_ = other.m_;
     other.SetLocalSize(0);
   }
@@ -44,7 +49,8 @@ public:
     if (this != &other) assign(other.data(), other.size());
     return *this;
   }
-  XMLString& operator=(XMLString&& other) noexcept {
+  XMLString& operator=(XMLString&& other) {
+    if (other.IsRoom()) return assign(other.data(), other.size());
     if (this != &other) {
       Release();
       m_ = other.m_;
@@ -63,7 +69,7 @@ public:
   size_t size() const noexcept { return IsLocal() ? kLocalUnits - m_.local[kLocalUnits] : HeapSize(); }
   size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }
-  size_t capacity() const noexcept { return IsLocal() ? kLocalUnits : m_.heap.capacity; }
+  size_t capacity() const noexcept { return IsLocal() ? kLocalUnits : m_.heap.capacity & ~kRoomFlag; }
   char16_t& operator[](size_t i) noexcept { return data()[i]; }
   const char16_t& operator[](size_t i) const noexcept { return data()[i]; }
   char16_t* begin() noexcept { return data(); }
@@ -94,7 +100,7 @@ public:
       XMLString grown = GrownCopy(old + length, old);
       std::char_traits<char16_t>::copy(grown.data() + old, text, length);
       grown.SetSize(old + length);
-      swap(grown);
+      Exchange(grown);
       return *this;
     }
     std::char_traits<char16_t>::move(data() + old, text, length);
@@ -115,7 +121,7 @@ public:
     if (length > old) {
       if (length > capacity()) {
         XMLString grown = GrownCopy(length, old);
-        swap(grown);
+        Exchange(grown);
       }
       std::char_traits<char16_t>::assign(data() + old, length - old, u'\0');
     }
@@ -124,13 +130,29 @@ public:
   void reserve(size_t units) {
     if (units > capacity()) {
       XMLString grown = GrownCopy(units, size());
-      swap(grown);
+      Exchange(grown);
     }
   }
-  void swap(XMLString& other) noexcept {
-    Storage t = m_;
-    m_ = other.m_;
-    other.m_ = t;
+  // Strings in rooms they do not own exchange copies of their texts.
+  void swap(XMLString& other) {
+    if (!IsRoom() && !other.IsRoom()) {
+      Exchange(other);
+      return;
+    }
+    XMLString mine(data(), size());
+    XMLString theirs(other.data(), other.size());
+    Exchange(theirs);
+    other.Exchange(mine);
+  }
+
+  // Makes this empty local string hold its text in `room`, `units` units and a zero that someone
+  // else owns and keeps for as long as this string lives (the record that holds both). The string
+  // frees nothing there; a longer text moves it to a buffer of its own.
+  void UseRoom(char16_t* room, size_t units) noexcept {
+    m_.heap.data = room;
+    m_.heap.capacity = static_cast<uint32_t>(units) | kRoomFlag;
+    m_.heap.size = kHeapFlag;
+    room[0] = 0;
   }
 
   // ---- searches and comparisons, as std::u16string's
@@ -190,6 +212,8 @@ private:
     Heap heap;
     char16_t local[kLocalUnits + 1];
   };
+  // In the heap form's capacity: the buffer is a room the string does not own (UseRoom).
+  static constexpr uint32_t kRoomFlag = 0x80000000u;
   static_assert(sizeof(Heap) == 16 && sizeof(char16_t[kLocalUnits + 1]) == 16, "both forms take 16 bytes");
   static constexpr uint32_t kHeapFlag = 0x80000000u;
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the last unit is the top half of the size");
@@ -198,6 +222,12 @@ private:
 
   static size_t MaxSize() noexcept { return (kHeapFlag - 1) - 1; }
   bool IsLocal() const noexcept { return (m_.local[kLocalUnits] & 0x8000u) == 0; }
+  bool IsRoom() const noexcept { return !IsLocal() && (m_.heap.capacity & kRoomFlag) != 0; }
+  void Exchange(XMLString& other) noexcept {
+    Storage t = m_;
+    m_ = other.m_;
+    other.m_ = t;
+  }
   size_t HeapSize() const noexcept { return m_.heap.size & ~kHeapFlag; }
   std::u16string_view View() const noexcept { return std::u16string_view(data(), size()); }
 
@@ -221,7 +251,7 @@ private:
     grown.Allocate(length);
     std::char_traits<char16_t>::copy(grown.m_.heap.data, text, length);
     grown.SetSize(length);
-    swap(grown);
+    Exchange(grown);
     return *this;
   }
   // Makes this uninitialised string hold a copy of `length` units of `text`.
@@ -241,7 +271,7 @@ private:
     buffer[0] = 0;
   }
   void Release() noexcept {
-    if (!IsLocal()) Allocator().deallocate(m_.heap.data, m_.heap.capacity + 1);
+    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) Allocator().deallocate(m_.heap.data, m_.heap.capacity + 1);
   }
   // A string with a buffer of at least `units` (twice this one's capacity when that is more) that
   // holds the first `keep` units of this one.

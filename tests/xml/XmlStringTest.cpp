@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "XmlInternal.h"
+#include "XmlNode.h"
 #include "XmlString.h"
 #include "XmlTestUtil.h"
 
@@ -110,4 +112,39 @@ TEST(XmlString, ComparesAndConcatenatesLikeAStdString) {
   EXPECT_EQ(name + u"s" + longer, u"ProductsProducts of the list");
   const std::u16string converted = longer;
   EXPECT_EQ(converted, u"Products of the list");
+}
+
+// The parser keeps an attribute's long name and value in room right after the attribute's record.
+// Such a text is copied wherever it goes, so it outlives the record; it grows into a buffer of its
+// own when it outgrows the room.
+TEST(XmlString, TextInAnAttributesRoomOutlivesTheRecord) {
+  const std::u16string name = Letters(10);
+  const std::u16string value = Letters(12, u'A');
+  auto made = [&] {
+    _tagXMLAttribute* attribute = CreateAttributeWithRoom(name.size(), value.size());
+    attribute->Name = name;
+    attribute->Value = value;
+    return attribute;
+  };
+
+  _tagXMLAttribute* a = made();
+  XMLString moved(std::move(a->Name));
+  XMLString assigned;
+  assigned = std::move(a->Value);
+  XMLString swapped(Letters(20, u'K'));
+  swapped.swap(a->Value);
+  EXPECT_EQ(std::u16string_view(a->Value), Letters(20, u'K'));
+  delete a;
+  ExpectHolds(moved, name, "moved out of the room", 10);
+  ExpectHolds(assigned, value, "move-assigned out of the room", 12);
+  ExpectHolds(swapped, value, "swapped out of the room", 12);
+
+  _tagXMLAttribute* b = made();
+  _tagXMLAttribute* c = made();
+  b->Name.swap(c->Value);
+  b->Value += Letters(40);
+  delete c;
+  ExpectHolds(b->Name, value, "swapped between rooms", 12);
+  ExpectHolds(b->Value, value + Letters(40), "grown out of the room", 52);
+  delete b;
 }
