@@ -157,7 +157,7 @@ void XMLEntityTable::Decode(String& text) const {
   auto nextStart = [&](size_t i) {
     if (start) {
       // The string ends in a zero, so the search stops at its end at the latest.
-      i = static_cast<size_t>(FindUnitOf(s + i, start, start, start, start) - s);
+      i = static_cast<size_t>(FindUnitOf(s + i, start) - s);
       if (i > length) i = length;
     } else {
       while (i < length && s[i] && !MayStartRef(s[i])) ++i;

@@ -27,47 +27,46 @@ const char16_t* MatchNoCaseEscaped(const char16_t* text, const char16_t* pattern
 const char16_t* FindMatchNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,
                                        char16_t escape, const char16_t** matchEnd);
 
-// First position from `p` on whose unit is the terminating zero or one of `a`, `b`, `c` and `d`
-// (repeat one to look for fewer). The scans of long texts go through here.
-inline const char16_t* FindUnitOfScalar(const char16_t* p, char16_t a, char16_t b, char16_t c, char16_t d) {
+// First position from `p` on whose unit is the terminating zero or one of `units` (all char16_t).
+// The scans of texts, values and names go through here.
+template <class... Units>
+inline const char16_t* FindUnitOfScalar(const char16_t* p, Units... units) {
   for (;; ++p) {
     const char16_t u = *p;
-    if (u == 0 || u == a || u == b || u == c || u == d) return p;
+    if (u == 0 || ((u == units) || ...)) return p;
   }
 }
 
 #if defined(__SSE2__)
-// Byte mask of the units of the aligned 16 bytes at `at` that are zero or one of the four.
-__attribute__((no_sanitize("address"))) inline unsigned UnitHits(const char* at, __m128i a, __m128i b, __m128i c,
-                                                                __m128i d) {
+// Byte mask of the units of the aligned 16 bytes at `at` that are zero or one of `units`.
+template <class... Vectors>
+__attribute__((no_sanitize("address"))) inline unsigned UnitHits(const char* at, Vectors... units) {
   const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i zeroOrA = _mm_or_si128(_mm_cmpeq_epi16(x, _mm_setzero_si128()), _mm_cmpeq_epi16(x, a));
-  const __m128i bcd = _mm_or_si128(_mm_cmpeq_epi16(x, b), _mm_or_si128(_mm_cmpeq_epi16(x, c), _mm_cmpeq_epi16(x, d)));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(zeroOrA, bcd)));
+  __m128i any = _mm_cmpeq_epi16(x, _mm_setzero_si128());
+  ((any = _mm_or_si128(any, _mm_cmpeq_epi16(x, units))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(any));
 }
 
 // Eight units at a time. Every load is of an aligned 16 bytes that hold at least one unit of the
 // text, so it never touches a page the text does not: it may read units past the terminating zero
 // in that last block (outside the text's allocation, which AddressSanitizer is told to allow in
 // UnitHits), but nothing past the zero is ever taken.
-inline const char16_t* FindUnitOf(const char16_t* p, char16_t a, char16_t b, char16_t c, char16_t d) {
+template <class... Units>
+inline const char16_t* FindUnitOf(const char16_t* p, Units... units) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-  if (address & 1) return FindUnitOfScalar(p, a, b, c, d);
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-  const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
+  if (address & 1) return FindUnitOfScalar(p, units...);
   const char* block = reinterpret_cast<const char*>(address & ~static_cast<uintptr_t>(15));
   // The units of the first block before `p` are not looked at.
-  unsigned mask = UnitHits(block, va, vb, vc, vd) & (0xFFFFu << (address & 15));
+  unsigned mask = UnitHits(block, _mm_set1_epi16(static_cast<short>(units))...) & (0xFFFFu << (address & 15));
   while (mask == 0) {
     block += 16;
-    mask = UnitHits(block, va, vb, vc, vd);
+    mask = UnitHits(block, _mm_set1_epi16(static_cast<short>(units))...);
   }
   return reinterpret_cast<const char16_t*>(block + __builtin_ctz(mask));
 }
 #else
-inline const char16_t* FindUnitOf(const char16_t* p, char16_t a, char16_t b, char16_t c, char16_t d) {
-  return FindUnitOfScalar(p, a, b, c, d);
+template <class... Units>
+inline const char16_t* FindUnitOf(const char16_t* p, Units... units) {
+  return FindUnitOfScalar(p, units...);
 }
 #endif

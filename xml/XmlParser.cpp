@@ -149,20 +149,14 @@ inline bool IsBlankRange(const char16_t* first, const char16_t* last) {
 
 // First unit from `p` on that ends an element name (blank, "/", ">", tab, CR, LF), or the end.
 inline const char16_t* ElementNameEnd(const char16_t* p) {
-  for (;; ++p) {
-    char16_t c = *p;
-    if (c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0) return p;
-  }
+  return FindUnitOf(p, u' ', u'/', u'>', u'\t', u'\r', u'\n');
 }
 
 // First unit from `p` on that is `a` or `b`, or the end.
-inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) {
-  while (*p && *p != a && *p != b) ++p;
-  return p;
-}
+inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) { return FindUnitOf(p, a, b); }
 
 // First "<" from `p` on (no escape), or the end.
-inline const char16_t* FindOpen(const char16_t* p) { return FindUnitOf(p, u'<', u'<', u'<', u'<'); }
+inline const char16_t* FindOpen(const char16_t* p) { return FindUnitOf(p, u'<'); }
 
 // The three section prefixes start with "<?" or "<!", which folding leaves alone: a cheap first test.
 inline bool StartsWithNoCase(const char16_t* p, const char16_t* prefix, int32_t count) {

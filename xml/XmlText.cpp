@@ -210,7 +210,7 @@ const char16_t* FindMatchNoCaseEscaped(const char16_t* text, const char16_t* pat
     for (;; ++p) {
       char16_t c = *p;
       if (!pending) {
-        p = FindUnitOf(p, lower, upper, stop, stop);
+        p = FindUnitOf(p, lower, upper, stop);
         c = *p;
       }
       if (c == 0) break;

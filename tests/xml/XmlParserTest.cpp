@@ -417,6 +417,11 @@ TEST(XmlParser, ScansFindEachMarkAtEveryPlace) {
             {u"<a><!--" + comment + u"--></a>",
              u"a'" + run.substr(at) + u"-->'(#COMMENT" + (at ? u"'" + run.substr(0, at) + u"'" : u"") + u")"},
             {std::u16string(length, u' ') + u"<" + run.substr(0, at) + u"b/>", run.substr(0, at) + u"b"},
+            // Element, attribute and close tag names of every length, ended by each of their marks.
+            {u"<" + run + u"b\r\n" + run.substr(0, at) + u"c='1'\t" + run + u"d=2></" + run + u"b>",
+             run + u"b[" + run.substr(0, at) + u"c=1;" + run + u"d=2]"},
+            {u"<" + run + u"b\t/>", run + u"b"},
+            {u"<r><" + run + u"b>t</" + run + u"b ></r>", u"r'>'(" + run + u"b't')"},
         };
         for (const Case& c : cases) {
           // The text stands `shift` units into the buffer and ends with its zero.
