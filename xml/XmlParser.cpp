@@ -128,12 +128,18 @@ struct TextScanner {
 // when it holds a reference start, decoded where it stands.
 inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
                          const _tagXMLParseContext& context) {
-  if (first < last && !(seen & kUnitEscape)) {
-    StoreRange(target, first, last);
-    if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
-  } else {
+  if (first == last) {
     StoreText(first, last, target, context);
+    return;
   }
+  // The scan has told what the run holds: nothing is trimmed here, escapes are removed only when
+  // it holds one, and it is decoded only when it holds the start of a reference.
+  if (seen & kUnitEscape) {
+    AssignTextRange(first, last, target, false, context.EscapeChar);
+  } else {
+    StoreRange(target, first, last);
+  }
+  if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
 }
 
 // True when every unit of [first, last) passes the wide space test.
@@ -304,14 +310,14 @@ struct ElementText {
     if (scanner) {
       uint8_t seen;
       last = scanner->Scan(first, kUnitOpen, seen);
-      if (seen & kUnitRef) {
-        if (first < last && !(seen & kUnitEscape)) {
-          pendingFirst = nullptr;
-          StoreScanned(first, last, seen, node.Value, run.context);
-          blank = IsBlankText(node.Value);
-          return last;
-        }
-      } else if (!seen && first < last) {
+      if (seen && first < last) {
+        // A run with a reference or an escape replaces the text (and any remembered run).
+        pendingFirst = nullptr;
+        StoreScanned(first, last, seen, node.Value, run.context);
+        blank = IsBlankText(node.Value);
+        return last;
+      }
+      if (first < last) {
         if (IsBlankRange(first, last)) {
           pendingFirst = first;
           pendingLast = last;
