@@ -126,7 +126,7 @@ struct TextScanner {
 
 // StoreText for a non-empty run found by TextScanner::Scan: a run without escapes is copied and,
 // when it holds a reference start, decoded where it stands.
-inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
+__attribute__((always_inline)) inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
                          const _tagXMLParseContext& context) {
   if (first == last) {
     StoreText(first, last, target, context);
@@ -158,6 +158,13 @@ inline const char16_t* ElementNameEnd(const char16_t* p) {
   return FindUnitOf(p, u' ', u'/', u'>', u'\t', u'\r', u'\n');
 }
 
+// SkipSpaces for a position that is never null, kept inline: the parser skips spaces at every
+// attribute and close tag, mostly over none or one.
+inline const char16_t* SkipNarrowSpaces(const char16_t* p) {
+  while (IsNarrowSpace(*p)) ++p;
+  return p;
+}
+
 // First unit from `p` on that is `a` or `b`, or the end.
 inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) { return FindUnitOf(p, a, b); }
 
@@ -183,7 +190,7 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
   const char16_t* p = position;
   for (;;) {
     if (*p == 0) return nullptr;
-    p = SkipSpaces(p);
+    p = SkipNarrowSpaces(p);
     if (piEnd) {
       if (p >= piEnd) return p;
     } else if (*p == u'>' || *p == u'/') {
@@ -201,9 +208,9 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     const char16_t* valueEnd = nullptr;
     uint8_t seen = 0;
     bool quoted = false;
-    p = SkipSpaces(nameEnd);
+    p = SkipNarrowSpaces(nameEnd);
     if (*p == u'=') {
-      p = SkipSpaces(p + 1);
+      p = SkipNarrowSpaces(p + 1);
       quoted = *p == u'"' || *p == u'\'';
       value = quoted ? p + 1 : p;
       if (!quoted) {
@@ -216,8 +223,9 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
     }
     std::unique_ptr<_tagXMLAttribute> made(
         CreateAttributeWithRoom(static_cast<size_t>(nameEnd - p0), value ? static_cast<size_t>(valueEnd - value) : 0));
-    _tagXMLAttribute* attribute = node.LinkAttribute(made.get());
-    made.release();
+    node.Attributes.push_back(made.get());
+    _tagXMLAttribute* attribute = made.release();
+    attribute->Owner = &node;
     StoreRange(attribute->Name, p0, nameEnd);
     // Without "=" the attribute keeps an empty value and the next one starts here.
     if (!value) continue;
@@ -362,7 +370,7 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
       if (!r) return nullptr;
     }
     if (r[0] == u'<' && r[1] == u'/') {
-      const char16_t* closeName = SkipSpaces(r + 2);
+      const char16_t* closeName = SkipNarrowSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
       if (*closeEnd == 0) {
         RecordError(context, XML_ERR_NOT_CLOSED, closeName,
