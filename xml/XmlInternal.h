@@ -9,14 +9,18 @@
 #endif
 
 struct _tagXMLAttribute;
+struct _tagXMLNode;
 
-// Largest room for its texts that an attribute record of the parser has after it.
-constexpr size_t kMaxAttributeRoomBytes = 512;
+// Largest room for its texts that a record of the parser has after it.
+constexpr size_t kMaxRoomBytes = 512;
 
 // A new attribute, linked nowhere, with room after it for a name of `nameUnits` and a value of
 // `valueUnits` units: stored there, texts that long need no buffers of their own. (A text that the
-// strings hold inside themselves, or a room beyond kMaxAttributeRoomBytes, is not given room.)
+// strings hold inside themselves, or a room beyond kMaxRoomBytes, is not given room.)
 _tagXMLAttribute* CreateAttributeWithRoom(size_t nameUnits, size_t valueUnits);
+
+// A new node, linked nowhere, with room after it for a name of `nameUnits` units, by the same rule.
+_tagXMLNode* CreateNodeWithRoom(size_t nameUnits);
 
 // The comparison of CompareNoCaseEscaped: the position after the matched text, or null.
 const char16_t* MatchNoCaseEscaped(const char16_t* text, const char16_t* pattern, int32_t count,

@@ -76,17 +76,40 @@ _tagXMLAttribute* CreateAttribute(const char16_t* name, const char16_t* value) {
   return attribute.release();
 }
 
+namespace {
+
+// Units of room for a text of `units` units: none for a text the string holds inside itself.
+size_t RoomFor(size_t units) { return units > XMLString::kLocalUnits ? units + 1 : 0; }
+
+// A new T (through its own operator new) with `units` units of room right after it.
+template <class T>
+T* NewWithRoom(size_t units, char16_t*& room) {
+  void* raw = T::operator new(sizeof(T) + units * sizeof(char16_t));
+  T* record = ::new (raw) T;
+  room = reinterpret_cast<char16_t*>(record + 1);
+  return record;
+}
+
+}  // namespace
+
 _tagXMLAttribute* CreateAttributeWithRoom(size_t nameUnits, size_t valueUnits) {
-  // Texts the strings hold inside themselves need no room; rooms are kept small enough for a record.
-  const size_t nameRoom = nameUnits > XMLString::kLocalUnits ? nameUnits + 1 : 0;
-  const size_t valueRoom = valueUnits > XMLString::kLocalUnits ? valueUnits + 1 : 0;
-  if ((nameRoom + valueRoom) * sizeof(char16_t) > kMaxAttributeRoomBytes) return new _tagXMLAttribute;
-  void* raw = _tagXMLAttribute::operator new(sizeof(_tagXMLAttribute) + (nameRoom + valueRoom) * sizeof(char16_t));
-  _tagXMLAttribute* attribute = ::new (raw) _tagXMLAttribute;
-  char16_t* room = reinterpret_cast<char16_t*>(attribute + 1);
+  const size_t nameRoom = RoomFor(nameUnits);
+  const size_t valueRoom = RoomFor(valueUnits);
+  if ((nameRoom + valueRoom) * sizeof(char16_t) > kMaxRoomBytes) return new _tagXMLAttribute;
+  char16_t* room = nullptr;
+  _tagXMLAttribute* attribute = NewWithRoom<_tagXMLAttribute>(nameRoom + valueRoom, room);
   if (nameRoom) attribute->Name.UseRoom(room, nameUnits);
   if (valueRoom) attribute->Value.UseRoom(room + nameRoom, valueUnits);
   return attribute;
+}
+
+_tagXMLNode* CreateNodeWithRoom(size_t nameUnits) {
+  const size_t nameRoom = RoomFor(nameUnits);
+  if (nameRoom * sizeof(char16_t) > kMaxRoomBytes) return new _tagXMLNode;
+  char16_t* room = nullptr;
+  _tagXMLNode* node = NewWithRoom<_tagXMLNode>(nameRoom, room);
+  if (nameRoom) node->Name.UseRoom(room, nameUnits);
+  return node;
 }
 
 _tagXMLNode* _tagXMLNode::LinkChild(_tagXMLNode* node) {

@@ -87,10 +87,15 @@ struct _tagXMLNode {
   _tagXMLNode* Document = nullptr;  // not owning; the document node of the tree, or null
 
   // ---- construction and destruction
+  // Records come from per-thread blocks (XmlPool.h) where there is the pool; each is still deleted
+  // on its own. A record may be larger than the node: the parser gives a long element name its
+  // room right after the record.
 #if XML_RECORD_POOL
-  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
   static void* operator new(size_t size) { return AllocateXmlRecord(size); }
   static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#else
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* record) noexcept { ::operator delete(record); }
 #endif
 
   _tagXMLNode() = default;

@@ -279,8 +279,19 @@ struct ParseRun {
 
   const TextScanner* Scanner() const { return scanner.Enabled ? &scanner : nullptr; }
 
-  std::unique_ptr<_tagXMLNode> FreshChild(_tagXMLNode& parent) {
-    std::unique_ptr<_tagXMLNode> child = spare ? std::move(spare) : std::unique_ptr<_tagXMLNode>(new _tagXMLNode);
+  // A child for the content at `p`. When that is the start tag of an element, `nameEnd` is set to
+  // the end of its name (for ParseElementAt), and a new child has room for the name.
+  std::unique_ptr<_tagXMLNode> FreshChild(_tagXMLNode& parent, const char16_t* p, const char16_t*& nameEnd) {
+    std::unique_ptr<_tagXMLNode> child;
+    nameEnd = nullptr;
+    if (p[0] == u'<' && p[1] != u'?' && p[1] != u'!' && p[1] != 0) nameEnd = ElementNameEnd(p + 1);
+    if (spare) {
+      child = std::move(spare);
+    } else if (nameEnd) {
+      child.reset(CreateNodeWithRoom(*nameEnd ? static_cast<size_t>(nameEnd - (p + 1)) : 0));
+    } else {
+      child.reset(new _tagXMLNode);
+    }
     child->Parent = &parent;
     child->Document = parent.Document;
     child->Type = parent.Type;
@@ -347,7 +358,8 @@ struct ElementText {
   }
 };
 
-const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth);
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth,
+                               const char16_t* knownNameEnd = nullptr);
 
 // The content loop of an element whose start tag ended; `p` is where the content goes on.
 const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const char16_t* p, ParseRun& run,
@@ -359,8 +371,9 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
     const char16_t* r = p;
     // At a close tag a child would find nothing to parse: it is not made.
     if (p[0] != u'<' || p[1] != u'/') {
-      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
-      r = ParseElementAt(*child, p, run, depth + 1);
+      const char16_t* nameEnd;
+      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node, p, nameEnd);
+      r = ParseElementAt(*child, p, run, depth + 1, nameEnd);
       if (!child->Name.empty()) {
         node.Children.push_back(child.get());
         child.release();
@@ -414,7 +427,9 @@ const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, ParseRun& run
   }
 }
 
-const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth) {
+// `knownNameEnd`, when set, is the end of the name of an element whose "<" is at `text`.
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth,
+                               const char16_t* knownNameEnd) {
   _tagXMLParseContext& context = run.context;
   // A fresh or spare node has nothing to clear.
   if (!node.Children.empty() || !node.Attributes.empty()) node.Clear();
@@ -439,7 +454,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
 
   // The unit at p is taken as the element's "<".
   const char16_t* nameStart = p + 1;
-  const char16_t* nameEnd = ElementNameEnd(nameStart);
+  const char16_t* nameEnd = knownNameEnd && p == text ? knownNameEnd : ElementNameEnd(nameStart);
   if (*nameEnd != 0 && nameEnd > nameStart) StoreRange(node.Name, nameStart, nameEnd);
 
   p = ParseAttributeList(node, nameEnd, nullptr, context, run.Scanner());

@@ -7,6 +7,7 @@
 
 #include "XmlInternal.h"
 #include "XmlNode.h"
+#include "XmlParser.h"
 #include "XmlString.h"
 #include "XmlTestUtil.h"
 
@@ -114,10 +115,11 @@ TEST(XmlString, ComparesAndConcatenatesLikeAStdString) {
   EXPECT_EQ(converted, u"Products of the list");
 }
 
-// The parser keeps an attribute's long name and value in room right after the attribute's record.
+// The parser keeps an attribute's long name and value, and an element's long name, in room right
+// after the record.
 // Such a text is copied wherever it goes, so it outlives the record; it grows into a buffer of its
 // own when it outgrows the room.
-TEST(XmlString, TextInAnAttributesRoomOutlivesTheRecord) {
+TEST(XmlString, TextInARecordsRoomOutlivesTheRecord) {
   const std::u16string name = Letters(10);
   const std::u16string value = Letters(12, u'A');
   auto made = [&] {
@@ -147,4 +149,20 @@ TEST(XmlString, TextInAnAttributesRoomOutlivesTheRecord) {
   ExpectHolds(b->Name, value, "swapped between rooms", 12);
   ExpectHolds(b->Value, value + Letters(40), "grown out of the room", 52);
   delete b;
+
+  // A parsed element's long name stands in room after its node in the same way.
+  const std::u16string text = u"<r><" + name + u" " + name + u"=\"" + value + u"\">" + value + u"</" + name + u"></r>";
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  _tagXMLNode root;
+  ASSERT_NE(root.ParseElement(text.c_str(), &context), nullptr);
+  _tagXMLNode* child = root.ChildAt(0);
+  ASSERT_NE(child, nullptr);
+  XMLString childName(std::move(child->Name));
+  XMLString attributeName;
+  attributeName.swap(child->Attributes[0]->Name);
+  XMLString childValue(std::move(child->Value));
+  EXPECT_TRUE(root.DeleteChild(child));
+  ExpectHolds(childName, name, "moved out of a node's room", 10);
+  ExpectHolds(attributeName, name, "swapped out of a parsed attribute's room", 10);
+  ExpectHolds(childValue, value, "moved out of a parsed node", 12);
 }
