@@ -26,7 +26,8 @@ public:
 
   XMLPointerList() noexcept = default;
   XMLPointerList(const XMLPointerList& other) : XMLPointerList() { Append(other.begin(), other.size()); }
-  XMLPointerList(XMLPointerList&& other) noexcept : m_(other.m_), m_size(other.m_size), m_capacity(other.m_capacity) {
+  XMLPointerList(XMLPointerList&& other) noexcept
+      : m_(other.m_), m_size(other.m_size), m_capacity(other.m_capacity) {
     other.Forget();
   }
   ~XMLPointerList() { Release(); }

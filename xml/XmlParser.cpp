@@ -124,16 +124,15 @@ struct TextScanner {
   }
 };
 
-// StoreText for a non-empty run found by TextScanner::Scan: a run without escapes is copied and,
-// when it holds a reference start, decoded where it stands.
-__attribute__((always_inline)) inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
-                         const _tagXMLParseContext& context) {
+// StoreText for a run found by TextScanner::Scan, which has told what the run holds: escapes are
+// removed only when it holds one, and it is decoded where it stands only when it holds the start
+// of a reference (nothing is trimmed where the scanner runs).
+__attribute__((always_inline)) inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen,
+                                                        XMLString& target, const _tagXMLParseContext& context) {
   if (first == last) {
     StoreText(first, last, target, context);
     return;
   }
-  // The scan has told what the run holds: nothing is trimmed here, escapes are removed only when
-  // it holds one, and it is decoded only when it holds the start of a reference.
   if (seen & kUnitEscape) {
     AssignTextRange(first, last, target, false, context.EscapeChar);
   } else {
@@ -221,8 +220,8 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
         valueEnd = FindCharEscaped(value, *p, kRunEscape);
       }
     }
-    std::unique_ptr<_tagXMLAttribute> made(
-        CreateAttributeWithRoom(static_cast<size_t>(nameEnd - p0), value ? static_cast<size_t>(valueEnd - value) : 0));
+    const size_t valueUnits = value ? static_cast<size_t>(valueEnd - value) : 0;
+    std::unique_ptr<_tagXMLAttribute> made(CreateAttributeWithRoom(static_cast<size_t>(nameEnd - p0), valueUnits));
     node.Attributes.push_back(made.get());
     _tagXMLAttribute* attribute = made.release();
     attribute->Owner = &node;

@@ -181,11 +181,17 @@ public:
   friend bool operator!=(const char16_t* a, const XMLString& b) { return b.View() != a; }
   // Concatenations give a std::u16string, as they would with std::u16string itself.
   friend std::u16string operator+(std::u16string a, const XMLString& b) { return a.append(b.View()); }
-  friend std::u16string operator+(const char16_t* a, const XMLString& b) { return std::u16string(a).append(b.View()); }
+  friend std::u16string operator+(const char16_t* a, const XMLString& b) {
+    return std::u16string(a).append(b.View());
+  }
   friend std::u16string operator+(char16_t a, const XMLString& b) { return std::u16string(1, a).append(b.View()); }
-  friend std::u16string operator+(const XMLString& a, std::u16string_view b) { return std::u16string(a.View()).append(b); }
+  friend std::u16string operator+(const XMLString& a, std::u16string_view b) {
+    return std::u16string(a.View()).append(b);
+  }
   friend std::u16string operator+(const XMLString& a, const XMLString& b) { return a + b.View(); }
-  friend std::u16string operator+(const XMLString& a, const std::u16string& b) { return a + std::u16string_view(b); }
+  friend std::u16string operator+(const XMLString& a, const std::u16string& b) {
+    return a + std::u16string_view(b);
+  }
   friend std::u16string operator+(const XMLString& a, const char16_t* b) { return a + std::u16string_view(b); }
   friend std::u16string operator+(const XMLString& a, char16_t b) { return std::u16string(a.View()) + b; }
 
@@ -271,7 +277,9 @@ private:
     buffer[0] = 0;
   }
   void Release() noexcept {
-    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) Allocator().deallocate(m_.heap.data, m_.heap.capacity + 1);
+    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) {
+      Allocator().deallocate(m_.heap.data, m_.heap.capacity + 1);
+    }
   }
   // A string with a buffer of at least `units` (twice this one's capacity when that is more) that
   // holds the first `keep` units of this one.
