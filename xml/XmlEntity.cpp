@@ -174,7 +174,13 @@ void XMLEntityTable::Decode(String& text) const {
       s[out++] = s[i++];
     }
     const size_t run = nextStart(i);
-    if (out != i) std::char_traits<char16_t>::move(s + out, s + i, run - i);
+    // The units between two references are mostly few: moved without a call then (forward, since
+    // the output never runs ahead of the input).
+    if (out != i && run - i < 16) {
+      for (size_t k = i; k < run; ++k) s[out + (k - i)] = s[k];
+    } else if (out != i) {
+      std::char_traits<char16_t>::move(s + out, s + i, run - i);
+    }
     out += run - i;
     i = run;
   }
