@@ -432,7 +432,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
   _tagXMLParseContext& context = run.context;
   // A fresh or spare node has nothing to clear.
   if (!node.Children.empty() || !node.Attributes.empty()) node.Clear();
-  const char16_t* open = FindOpen(text);
+  const char16_t* open = knownNameEnd ? text : FindOpen(text);
   if (*open == 0) return nullptr;
   // "</": the caller is looking at its own close tag.
   if (open[1] == u'/') return open;
