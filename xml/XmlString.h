@@ -1,7 +1,8 @@
 // The text type of node and attribute names and values: a counted, zero-terminated UTF-16 string
 // of 16 bytes (std::u16string takes 32 on 64-bit systems, 24 on 32-bit ones). Up to seven units are
 // held inside the string itself; a longer text has a buffer of its own, which with the record pool
-// (XmlPool.h) comes from the record blocks. It offers the part of std::u16string's interface that
+// (XmlPool.h) comes from the record blocks, or stands in room that the parser gives it right after
+// the node or attribute record (UseRoom). It offers the part of std::u16string's interface that
 // the tree's users take, converts to std::u16string and std::u16string_view, and compares with
 // them and with zero-terminated text.
 #pragma once
