@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "XmlInternal.h"
+
 namespace {
 
 const _tagXMLEntity kDefaultEntities[] = {
@@ -154,7 +156,9 @@ void XMLEntityTable::Decode(String& text) const {
   const char16_t start = m_oneRefStart;
   auto nextStart = [&](size_t i) {
     if (start) {
-      while (i < length && s[i] != start && s[i]) ++i;
+      // The string ends in a zero, so the search stops at its end at the latest.
+      i = static_cast<size_t>(FindUnitOf(s + i, start) - s);
+      if (i > length) i = length;
     } else {
       while (i < length && s[i] && !MayStartRef(s[i])) ++i;
     }
@@ -170,7 +174,13 @@ void XMLEntityTable::Decode(String& text) const {
       s[out++] = s[i++];
     }
     const size_t run = nextStart(i);
-    if (out != i) std::char_traits<char16_t>::move(s + out, s + i, run - i);
+    // The units between two references are mostly few: moved without a call then (forward, since
+    // the output never runs ahead of the input).
+    if (out != i && run - i < 16) {
+      for (size_t k = i; k < run; ++k) s[out + (k - i)] = s[k];
+    } else if (out != i) {
+      std::char_traits<char16_t>::move(s + out, s + i, run - i);
+    }
     out += run - i;
     i = run;
   }
@@ -179,9 +189,7 @@ void XMLEntityTable::Decode(String& text) const {
 
 void XMLEntityTable::DecodeInPlace(std::u16string& text) const { Decode(text); }
 
-#if XML_RECORD_POOL
 void XMLEntityTable::DecodeInPlace(XMLString& text) const { Decode(text); }
-#endif
 
 std::u16string EncodeEntitiesDefault(const char16_t* text) { return DefaultXMLEntityTable.EncodeEntities(text); }
 

@@ -52,9 +52,7 @@ public:
   // Decodes `text` where it stands; the same result as DecodeEntities(text.c_str()) (the decoded
   // text is never longer), without an allocation. Used by the parser when it stores text.
   void DecodeInPlace(std::u16string& text) const;
-#if XML_RECORD_POOL
   void DecodeInPlace(XMLString& text) const;
-#endif
 
   // Appends [first, last) encoded to `out`; the same text as EncodeEntities. Used by the writer.
   void AppendEncoded(const char16_t* first, const char16_t* last, std::u16string& out) const;

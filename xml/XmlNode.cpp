@@ -1,6 +1,8 @@
 // Node tree: ownership, editing, deep copy and the name-based queries.
 #include "XmlNode.h"
 
+#include "XmlInternal.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -33,9 +35,9 @@ typename List::value_type FirstNamed(const List& list, const char16_t* name) {
 }
 
 // Every entry of `list` named `name`, in order.
-template <typename List>
-List AllNamed(const List& list, const char16_t* name) {
-  List found;
+template <typename Result, typename List>
+Result AllNamed(const List& list, const char16_t* name) {
+  Result found;
   size_t length = NameLength(name);
   for (auto* entry : list) {
     if (entry && EntryNamed(entry->Name, name, length)) found.push_back(entry);
@@ -72,6 +74,42 @@ _tagXMLAttribute* CreateAttribute(const char16_t* name, const char16_t* value) {
   if (name) attribute->Name = name;
   if (value) attribute->Value = value;
   return attribute.release();
+}
+
+namespace {
+
+// Units of room for a text of `units` units: none for a text the string holds inside itself.
+size_t RoomFor(size_t units) { return units > XMLString::kLocalUnits ? units + 1 : 0; }
+
+// A new T (through its own operator new) with `units` units of room right after it.
+template <class T>
+T* NewWithRoom(size_t units, char16_t*& room) {
+  void* raw = T::operator new(sizeof(T) + units * sizeof(char16_t));
+  T* record = ::new (raw) T;
+  room = reinterpret_cast<char16_t*>(record + 1);
+  return record;
+}
+
+}  // namespace
+
+_tagXMLAttribute* CreateAttributeWithRoom(size_t nameUnits, size_t valueUnits) {
+  const size_t nameRoom = RoomFor(nameUnits);
+  const size_t valueRoom = RoomFor(valueUnits);
+  if ((nameRoom + valueRoom) * sizeof(char16_t) > kMaxRoomBytes) return new _tagXMLAttribute;
+  char16_t* room = nullptr;
+  _tagXMLAttribute* attribute = NewWithRoom<_tagXMLAttribute>(nameRoom + valueRoom, room);
+  if (nameRoom) attribute->Name.UseRoom(room, nameUnits);
+  if (valueRoom) attribute->Value.UseRoom(room + nameRoom, valueUnits);
+  return attribute;
+}
+
+_tagXMLNode* CreateNodeWithRoom(size_t nameUnits) {
+  const size_t nameRoom = RoomFor(nameUnits);
+  if (nameRoom * sizeof(char16_t) > kMaxRoomBytes) return new _tagXMLNode;
+  char16_t* room = nullptr;
+  _tagXMLNode* node = NewWithRoom<_tagXMLNode>(nameRoom, room);
+  if (nameRoom) node->Name.UseRoom(room, nameUnits);
+  return node;
 }
 
 _tagXMLNode* _tagXMLNode::LinkChild(_tagXMLNode* node) {
@@ -128,10 +166,10 @@ bool _tagXMLNode::DeleteAttribute(_tagXMLAttribute* attribute) {
 
 void _tagXMLNode::Clear() {
   // Taken out of the lists first, so a destructor running meanwhile never sees a freed entry.
-  XMLNodeList children;
+  XMLChildList children;
   children.swap(Children);
   for (_tagXMLNode* child : children) delete child;
-  XMLAttributeList attributes;
+  XMLOwnedAttributeList attributes;
   attributes.swap(Attributes);
   for (_tagXMLAttribute* attribute : attributes) delete attribute;
 }
@@ -219,7 +257,7 @@ _tagXMLNode* _tagXMLNode::ChildAt(int32_t index) const {
   return Children[static_cast<size_t>(index)];
 }
 
-XMLNodeList _tagXMLNode::ChildList() const { return Children; }
+XMLNodeList _tagXMLNode::ChildList() const { return XMLNodeList(Children.begin(), Children.end()); }
 
 _tagXMLNode* _tagXMLNode::FindChild(const char16_t* name) const {
   return FirstNamed(Children, name);
@@ -231,7 +269,7 @@ const char16_t* _tagXMLNode::ChildValue(const char16_t* name) const {
 }
 
 XMLNodeList _tagXMLNode::ChildrenNamed(const char16_t* name) const {
-  return AllNamed(Children, name);
+  return AllNamed<XMLNodeList>(Children, name);
 }
 
 _tagXMLAttribute* _tagXMLNode::ChildAttribute(const char16_t* childName, const char16_t* attributeName) const {
@@ -282,5 +320,5 @@ const char16_t* _tagXMLNode::AttributeValue(const char16_t* name) const {
 }
 
 XMLAttributeList _tagXMLNode::AttributesNamed(const char16_t* name) const {
-  return AllNamed(Attributes, name);
+  return AllNamed<XMLAttributeList>(Attributes, name);
 }

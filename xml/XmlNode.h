@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "XmlList.h"
 #include "XmlPool.h"
 #include "XmlString.h"
 
@@ -31,8 +32,12 @@ enum : int32_t {
   XML_NODE_DOCUMENT = 4,  // document: its children are the top-level nodes of a whole document
 };
 
-// The lists of a node and the query results (borrowed pointers). With the record pool their small
-// buffers come from the same blocks as the records.
+// The owning lists of a node (XmlList.h).
+typedef XMLPointerList<_tagXMLNode> XMLChildList;
+typedef XMLPointerList<_tagXMLAttribute> XMLOwnedAttributeList;
+
+// The lists that queries return (borrowed pointers). With the record pool their small buffers come
+// from the same blocks as the records.
 #if XML_RECORD_POOL
 typedef std::vector<_tagXMLNode*, XMLRecordAllocator<_tagXMLNode*>> XMLNodeList;
 typedef std::vector<_tagXMLAttribute*, XMLRecordAllocator<_tagXMLAttribute*>> XMLAttributeList;
@@ -53,10 +58,15 @@ struct _tagXMLAttribute {
   XMLString Value;
   _tagXMLNode* Owner = nullptr;  // the node whose Attributes holds it; not owning
 
+  // Records come from per-thread blocks (XmlPool.h) where there is the pool; each is still deleted
+  // on its own. A record may be larger than the attribute: the parser gives a long name or value
+  // its room right after the record (one allocation instead of three).
 #if XML_RECORD_POOL
-  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
   static void* operator new(size_t size) { return AllocateXmlRecord(size); }
   static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#else
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* record) noexcept { ::operator delete(record); }
 #endif
 
   _tagXMLAttribute() = default;
@@ -71,16 +81,21 @@ struct _tagXMLNode {
   XMLString Name;               // element name, PI target, "#COMMENT" or "#CDATA"
   XMLString Value;              // element text; comment or CDATA body; empty otherwise
   _tagXMLNode* Parent = nullptr;  // not owning; null for a root
-  XMLNodeList Children;         // owning, in document order
-  XMLAttributeList Attributes;  // owning, in document order
+  XMLChildList Children;               // owning, in document order
+  XMLOwnedAttributeList Attributes;    // owning, in document order
   int32_t Type = XML_NODE_ELEMENT;
   _tagXMLNode* Document = nullptr;  // not owning; the document node of the tree, or null
 
   // ---- construction and destruction
+  // Records come from per-thread blocks (XmlPool.h) where there is the pool; each is still deleted
+  // on its own. A record may be larger than the node: the parser gives a long element name its
+  // room right after the record.
 #if XML_RECORD_POOL
-  // Records come from per-thread blocks (XmlPool.h); each is still deleted on its own.
   static void* operator new(size_t size) { return AllocateXmlRecord(size); }
   static void operator delete(void* record) noexcept { FreeXmlRecord(record); }
+#else
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* record) noexcept { ::operator delete(record); }
 #endif
 
   _tagXMLNode() = default;

@@ -35,20 +35,10 @@ void RecordError(_tagXMLParseContext& context, int32_t code, const char16_t* pos
   context.ErrorMessage.swap(message);
 }
 
-// Units that a string holds inside itself, without a buffer of its own (its capacity when empty).
-const size_t kInsideUnits = XMLString().capacity();
-
-// Stores [first, last) into `target`: a text that a string holds inside itself is copied into the
-// target (once, by the string's shortest path; a new string moved in would copy it twice), a longer
-// one becomes a new string of exactly that size moved in, which wastes no room.
+// Stores [first, last) into `target`, copied once; a text longer than the target's room gets a
+// buffer of exactly its size.
 inline void StoreRange(XMLString& target, const char16_t* first, const char16_t* last) {
-  const size_t length = static_cast<size_t>(last - first);
-  if (length <= kInsideUnits) {
-    target.clear();
-    target.append(first, length);
-  } else {
-    target = XMLString(first, length);
-  }
+  target.assign(first, static_cast<size_t>(last - first));
 }
 
 std::u16string Range(const char16_t* first, const char16_t* last) {
@@ -91,6 +81,8 @@ enum : uint8_t {
 // is below 256 and nothing is trimmed; otherwise the general path runs.
 struct TextScanner {
   bool Enabled = false;
+  char16_t RefStart = 0;  // the unit every reference starts with, or 0
+  char16_t Escape = 0;    // the settings' escape, or 0
   uint8_t UnitClass[256] = {};
 
   explicit TextScanner(const _tagXMLParseContext& context) {
@@ -99,6 +91,8 @@ struct TextScanner {
     const char16_t escape = context.EscapeChar;
     Enabled = !context.Trim && (!decode || refStart) && refStart < 256 && escape < 256;
     if (!Enabled) return;
+    RefStart = refStart;
+    Escape = escape;
     UnitClass[0] = kUnitEnd;
     UnitClass[u'<'] |= kUnitOpen;
     UnitClass[u'"'] |= kUnitQuote;
@@ -109,16 +103,15 @@ struct TextScanner {
   }
 
   // The position FindCharEscaped(p, stop unit, kRunEscape) gives; `seen` collects the kUnitStored
-  // classes of the units of the run before it.
+  // classes of the units of the run before it. Only the stop unit, the escapes, the reference start
+  // and the zero have a part here: the units between them are skipped without being classed.
   const char16_t* Scan(const char16_t* p, uint8_t stop, uint8_t& seen) const {
     seen = 0;
+    const char16_t stopUnit = stop == kUnitOpen ? u'<' : stop == kUnitQuote ? u'"' : u'\'';
     for (;;) {
+      p = FindUnitOf(p, stopUnit, kRunEscape, RefStart, Escape);
       char16_t c = *p;
-      uint8_t k = c < 256 ? UnitClass[c] : 0;
-      if (k == 0) {
-        ++p;
-        continue;
-      }
+      const uint8_t k = UnitClass[c];
       if (k & (stop | kUnitEnd)) return p;
       seen |= k & kUnitStored;
       if (k & kUnitRunEscape) {
@@ -131,16 +124,21 @@ struct TextScanner {
   }
 };
 
-// StoreText for a non-empty run found by TextScanner::Scan: a run without escapes is copied and,
-// when it holds a reference start, decoded where it stands.
-inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen, XMLString& target,
-                         const _tagXMLParseContext& context) {
-  if (first < last && !(seen & kUnitEscape)) {
-    StoreRange(target, first, last);
-    if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
-  } else {
+// StoreText for a run found by TextScanner::Scan, which has told what the run holds: escapes are
+// removed only when it holds one, and it is decoded where it stands only when it holds the start
+// of a reference (nothing is trimmed where the scanner runs).
+__attribute__((always_inline)) inline void StoreScanned(const char16_t* first, const char16_t* last, uint8_t seen,
+                                                        XMLString& target, const _tagXMLParseContext& context) {
+  if (first == last) {
     StoreText(first, last, target, context);
+    return;
   }
+  if (seen & kUnitEscape) {
+    AssignTextRange(first, last, target, false, context.EscapeChar);
+  } else {
+    StoreRange(target, first, last);
+  }
+  if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
 }
 
 // True when every unit of [first, last) passes the wide space test.
@@ -156,23 +154,21 @@ inline bool IsBlankRange(const char16_t* first, const char16_t* last) {
 
 // First unit from `p` on that ends an element name (blank, "/", ">", tab, CR, LF), or the end.
 inline const char16_t* ElementNameEnd(const char16_t* p) {
-  for (;; ++p) {
-    char16_t c = *p;
-    if (c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0) return p;
-  }
+  return FindUnitOf(p, u' ', u'/', u'>', u'\t', u'\r', u'\n');
+}
+
+// SkipSpaces for a position that is never null, kept inline: the parser skips spaces at every
+// attribute and close tag, mostly over none or one.
+inline const char16_t* SkipNarrowSpaces(const char16_t* p) {
+  while (IsNarrowSpace(*p)) ++p;
+  return p;
 }
 
 // First unit from `p` on that is `a` or `b`, or the end.
-inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) {
-  while (*p && *p != a && *p != b) ++p;
-  return p;
-}
+inline const char16_t* FindEither(const char16_t* p, char16_t a, char16_t b) { return FindUnitOf(p, a, b); }
 
 // First "<" from `p` on (no escape), or the end.
-inline const char16_t* FindOpen(const char16_t* p) {
-  while (*p && *p != u'<') ++p;
-  return p;
-}
+inline const char16_t* FindOpen(const char16_t* p) { return FindUnitOf(p, u'<'); }
 
 // The three section prefixes start with "<?" or "<!", which folding leaves alone: a cheap first test.
 inline bool StartsWithNoCase(const char16_t* p, const char16_t* prefix, int32_t count) {
@@ -193,40 +189,55 @@ const char16_t* ParseAttributeList(_tagXMLNode& node, const char16_t* position, 
   const char16_t* p = position;
   for (;;) {
     if (*p == 0) return nullptr;
-    p = SkipSpaces(p);
+    p = SkipNarrowSpaces(p);
     if (piEnd) {
       if (p >= piEnd) return p;
     } else if (*p == u'>' || *p == u'/') {
       return p;
     }
+    const char16_t* const p0 = p;  // the name's first unit
     const char16_t* nameEnd = FindEither(p, u' ', u'=');
     if (*nameEnd == 0) {
       RecordError(context, XML_ERR_BAD_ATTRIBUTE, p,
                   u"<" + std::u16string(node.Name) + u"> attribute has error ");
       return nullptr;
     }
-    if (node.Attributes.capacity() == 0) node.Attributes.reserve(4);
-    _tagXMLAttribute* attribute = node.AddAttribute(nullptr, nullptr);
-    StoreRange(attribute->Name, p, nameEnd);
-    p = SkipSpaces(nameEnd);
-    if (*p != u'=') continue;
-    p = SkipSpaces(p + 1);
-    if (*p == u'"' || *p == u'\'') {
-      const char16_t* valueEnd;
-      if (scanner) {
-        uint8_t seen;
-        valueEnd = scanner->Scan(p + 1, *p == u'"' ? kUnitQuote : kUnitApostrophe, seen);
-        StoreScanned(p + 1, valueEnd, seen, attribute->Value, context);
+    // The value is found before the attribute is made, so that one record has room for both texts.
+    const char16_t* value = nullptr;
+    const char16_t* valueEnd = nullptr;
+    uint8_t seen = 0;
+    bool quoted = false;
+    p = SkipNarrowSpaces(nameEnd);
+    if (*p == u'=') {
+      p = SkipNarrowSpaces(p + 1);
+      quoted = *p == u'"' || *p == u'\'';
+      value = quoted ? p + 1 : p;
+      if (!quoted) {
+        valueEnd = FindAnyOfEscaped(p, u" >", kRunEscape);
+      } else if (scanner) {
+        valueEnd = scanner->Scan(value, *p == u'"' ? kUnitQuote : kUnitApostrophe, seen);
       } else {
-        valueEnd = FindCharEscaped(p + 1, *p, kRunEscape);
-        StoreText(p + 1, valueEnd, attribute->Value, context);
+        valueEnd = FindCharEscaped(value, *p, kRunEscape);
       }
+    }
+    const size_t valueUnits = value ? static_cast<size_t>(valueEnd - value) : 0;
+    std::unique_ptr<_tagXMLAttribute> made(CreateAttributeWithRoom(static_cast<size_t>(nameEnd - p0), valueUnits));
+    node.Attributes.push_back(made.get());
+    _tagXMLAttribute* attribute = made.release();
+    attribute->Owner = &node;
+    StoreRange(attribute->Name, p0, nameEnd);
+    // Without "=" the attribute keeps an empty value and the next one starts here.
+    if (!value) continue;
+    if (quoted && scanner) {
+      StoreScanned(value, valueEnd, seen, attribute->Value, context);
+    } else {
+      StoreText(value, valueEnd, attribute->Value, context);
+    }
+    if (!quoted) {
+      p = valueEnd;
+    } else {
       if (*valueEnd == 0) return nullptr;
       p = valueEnd + 1;
-    } else {
-      const char16_t* valueEnd = FindAnyOfEscaped(p, u" >", kRunEscape);
-      StoreText(p, valueEnd, attribute->Value, context);
-      p = valueEnd;
     }
   }
 }
@@ -267,8 +278,19 @@ struct ParseRun {
 
   const TextScanner* Scanner() const { return scanner.Enabled ? &scanner : nullptr; }
 
-  std::unique_ptr<_tagXMLNode> FreshChild(_tagXMLNode& parent) {
-    std::unique_ptr<_tagXMLNode> child = spare ? std::move(spare) : std::unique_ptr<_tagXMLNode>(new _tagXMLNode);
+  // A child for the content at `p`. When that is the start tag of an element, `nameEnd` is set to
+  // the end of its name (for ParseElementAt), and a new child has room for the name.
+  std::unique_ptr<_tagXMLNode> FreshChild(_tagXMLNode& parent, const char16_t* p, const char16_t*& nameEnd) {
+    std::unique_ptr<_tagXMLNode> child;
+    nameEnd = nullptr;
+    if (p[0] == u'<' && p[1] != u'?' && p[1] != u'!' && p[1] != 0) nameEnd = ElementNameEnd(p + 1);
+    if (spare) {
+      child = std::move(spare);
+    } else if (nameEnd) {
+      child.reset(CreateNodeWithRoom(*nameEnd ? static_cast<size_t>(nameEnd - (p + 1)) : 0));
+    } else {
+      child.reset(new _tagXMLNode);
+    }
     child->Parent = &parent;
     child->Document = parent.Document;
     child->Type = parent.Type;
@@ -306,14 +328,14 @@ struct ElementText {
     if (scanner) {
       uint8_t seen;
       last = scanner->Scan(first, kUnitOpen, seen);
-      if (seen & kUnitRef) {
-        if (first < last && !(seen & kUnitEscape)) {
-          pendingFirst = nullptr;
-          StoreScanned(first, last, seen, node.Value, run.context);
-          blank = IsBlankText(node.Value);
-          return last;
-        }
-      } else if (!seen && first < last) {
+      if (seen && first < last) {
+        // A run with a reference or an escape replaces the text (and any remembered run).
+        pendingFirst = nullptr;
+        StoreScanned(first, last, seen, node.Value, run.context);
+        blank = IsBlankText(node.Value);
+        return last;
+      }
+      if (first < last) {
         if (IsBlankRange(first, last)) {
           pendingFirst = first;
           pendingLast = last;
@@ -335,7 +357,8 @@ struct ElementText {
   }
 };
 
-const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth);
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth,
+                               const char16_t* knownNameEnd = nullptr);
 
 // The content loop of an element whose start tag ended; `p` is where the content goes on.
 const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const char16_t* p, ParseRun& run,
@@ -347,11 +370,10 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
     const char16_t* r = p;
     // At a close tag a child would find nothing to parse: it is not made.
     if (p[0] != u'<' || p[1] != u'/') {
-      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node);
-      r = ParseElementAt(*child, p, run, depth + 1);
+      const char16_t* nameEnd;
+      std::unique_ptr<_tagXMLNode> child = run.FreshChild(node, p, nameEnd);
+      r = ParseElementAt(*child, p, run, depth + 1, nameEnd);
       if (!child->Name.empty()) {
-        // Room for a few children at once: most elements that have any have several.
-        if (node.Children.capacity() == 0) node.Children.reserve(4);
         node.Children.push_back(child.get());
         child.release();
       } else {
@@ -360,7 +382,7 @@ const char16_t* ParseContentLoop(_tagXMLNode& node, ElementText& text, const cha
       if (!r) return nullptr;
     }
     if (r[0] == u'<' && r[1] == u'/') {
-      const char16_t* closeName = SkipSpaces(r + 2);
+      const char16_t* closeName = SkipNarrowSpaces(r + 2);
       const char16_t* closeEnd = FindEither(closeName, u' ', u'>');
       if (*closeEnd == 0) {
         RecordError(context, XML_ERR_NOT_CLOSED, closeName,
@@ -404,11 +426,13 @@ const char16_t* ParseContent(_tagXMLNode& node, const char16_t* p, ParseRun& run
   }
 }
 
-const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth) {
+// `knownNameEnd`, when set, is the end of the name of an element whose "<" is at `text`.
+const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun& run, int32_t depth,
+                               const char16_t* knownNameEnd) {
   _tagXMLParseContext& context = run.context;
   // A fresh or spare node has nothing to clear.
   if (!node.Children.empty() || !node.Attributes.empty()) node.Clear();
-  const char16_t* open = FindOpen(text);
+  const char16_t* open = knownNameEnd ? text : FindOpen(text);
   if (*open == 0) return nullptr;
   // "</": the caller is looking at its own close tag.
   if (open[1] == u'/') return open;
@@ -429,7 +453,7 @@ const char16_t* ParseElementAt(_tagXMLNode& node, const char16_t* text, ParseRun
 
   // The unit at p is taken as the element's "<".
   const char16_t* nameStart = p + 1;
-  const char16_t* nameEnd = ElementNameEnd(nameStart);
+  const char16_t* nameEnd = knownNameEnd && p == text ? knownNameEnd : ElementNameEnd(nameStart);
   if (*nameEnd != 0 && nameEnd > nameStart) StoreRange(node.Name, nameStart, nameEnd);
 
   p = ParseAttributeList(node, nameEnd, nullptr, context, run.Scanner());

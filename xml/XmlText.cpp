@@ -102,12 +102,10 @@ void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string
   AssignRange(first, last, target, trim, escape);
 }
 
-#if XML_RECORD_POOL
 void AssignTextRange(const char16_t* first, const char16_t* last, XMLString& target, bool trim,
                      char16_t escape) {
   AssignRange(first, last, target, trim, escape);
 }
-#endif
 
 const char16_t* FindCharEscaped(const char16_t* text, char16_t unit, char16_t escape) {
   if (!text) return nullptr;
@@ -194,10 +192,37 @@ const char16_t* FindMatchNoCaseEscaped(const char16_t* text, const char16_t* pat
                                        char16_t escape, const char16_t** matchEnd) {
   if (!text) return nullptr;
   const char16_t* end = nullptr;
-  const char16_t* found = FirstUnescaped(text, escape, [&](const char16_t* p) {
-    end = MatchNoCaseEscaped(p, pattern, count, escape);
-    return end != nullptr;
-  });
+  const char16_t* found = nullptr;
+  if (!pattern || count <= 0) {
+    found = FirstUnescaped(text, escape, [&](const char16_t* p) {
+      end = MatchNoCaseEscaped(p, pattern, count, escape);
+      return end != nullptr;
+    });
+  } else {
+    // A match can start only at a unit that folds to the pattern's first unit, or at an escape
+    // unit that follows another (the comparison passes over it): the units in between are skipped
+    // without comparing. Those are no escape units, so they leave no escape pending.
+    const char16_t lower = FoldCase(pattern[0]);
+    const char16_t upper = (lower >= u'a' && lower <= u'z') ? static_cast<char16_t>(lower - (u'a' - u'A')) : lower;
+    const char16_t stop = escape ? escape : lower;
+    const char16_t* p = text;
+    bool pending = false;
+    for (;; ++p) {
+      char16_t c = *p;
+      if (!pending) {
+        p = FindUnitOf(p, lower, upper, stop);
+        c = *p;
+      }
+      if (c == 0) break;
+      if (escape && c == escape && !pending) {
+        pending = true;
+        continue;
+      }
+      pending = false;
+      if ((c == lower || c == upper || c == escape) && (end = MatchNoCaseEscaped(p, pattern, count, escape))) break;
+    }
+    found = p;
+  }
   if (matchEnd) *matchEnd = end ? end : found;
   return found;
 }

@@ -42,10 +42,8 @@ void TrimWideSpaces(std::u16string& text);
 // leaves `target` unchanged.
 void AssignTextRange(const char16_t* first, const char16_t* last, std::u16string& target, bool trim,
                      char16_t escape);
-#if XML_RECORD_POOL
 void AssignTextRange(const char16_t* first, const char16_t* last, XMLString& target, bool trim,
                      char16_t escape);
-#endif
 
 // Number of units CopyUnescaped writes for [first, last) (stops early at a zero unit); 0 for a null
 // bound. A single escape is dropped, two in a row give one, an escape ending the range is dropped.

@@ -5,9 +5,10 @@
 // printed beside it, and so is the byte-scan floor of the same text (BenchDocument.h). Not a test:
 // the figures depend on the machine and its load.
 //
-// Usage: xml_bench [megabytes=10] [blocks=5] [only] [corpus directories...]
-//   "only" parses the generated document with ParseElement alone (for profiling); "-" in its place
-//   keeps all parsers. The corpus is every *.xml file below the directories (default /usr and
+// Usage: xml_bench [megabytes=10] [blocks=5] [only|memory|-] [corpus directories...]
+//   "only" parses the generated document with ParseElement alone (for profiling); "memory" prints
+//   only the memory each parser's tree of the generated document holds; "-" in its place keeps
+//   everything. The corpus is every *.xml file below the directories (default /usr and
 //   /etc) of at most 4 MB, up to 3,000 files, that all three parsers accept and in which
 //   ParseElement and pugixml count the same elements (so that both parse all of it).
 #include <malloc.h>
@@ -26,6 +27,7 @@
 
 #include "BenchDocument.h"
 #include "XmlParser.h"
+#include "XmlPool.h"
 
 using namespace xmlbench;
 
@@ -206,12 +208,58 @@ int Run(const Input& input, int blocks, bool only) {
   return 0;
 }
 
+// Bytes of the heap in use, mapped blocks included.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The heap that one parse's result holds while it is alive: in use with the result, less in use
+// before the parse (the input text is made before and is not counted).
+template <typename Doc, typename Load>
+double TreeMegabytes(Load load, bool& ok) {
+  ReleaseKeptXmlRecordBlocks();  // blocks kept from earlier parses would hide part of the tree
+  const size_t before = HeapInUse();
+  std::unique_ptr<Doc> doc(new Doc);
+  ok = load(*doc);
+  const size_t after = HeapInUse();
+  return (static_cast<double>(after) - static_cast<double>(before)) / 1e6;
+}
+
+// The memory each parser's tree of the input's first text holds, side by side, and ours as a
+// multiple of each.
+int PrintTreeMemory(const Input& input) {
+  const std::string& bytes = input.bytes[0];
+  const std::u16string& wide = input.wide[0];
+  bool okOurs = false, okPugi = false, okTiny = false;
+  _tagXMLParseContext context = MakeDefaultXMLParseContext();
+  const double ours = TreeMegabytes<_tagXMLNode>(
+      [&](_tagXMLNode& root) { return root.ParseElement(wide.c_str(), &context) != nullptr; }, okOurs);
+  const double pugi = TreeMegabytes<pugi::xml_document>(
+      [&](pugi::xml_document& doc) { return bool(doc.load_buffer(bytes.data(), bytes.size())); }, okPugi);
+  const double tiny = TreeMegabytes<tinyxml2::XMLDocument>(
+      [&](tinyxml2::XMLDocument& doc) { return doc.Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS; },
+      okTiny);
+  if (!okOurs || !okPugi || !okTiny) {
+    fprintf(stderr, "a parser failed\n");
+    return 1;
+  }
+  printf("\ntree memory of the %s (%zu bytes), heap held while the tree lives:\n", input.name, bytes.size());
+  printf("  ParseElement: %8.1f MB\n", ours);
+  printf("  pugixml:      %8.1f MB\n", pugi);
+  printf("  tinyxml2:     %8.1f MB\n", tiny);
+  printf("  memory ratio ParseElement/pugixml:  %.2f\n", ours / pugi);
+  printf("  memory ratio ParseElement/tinyxml2: %.2f\n", ours / tiny);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const size_t megabytes = argc > 1 ? static_cast<size_t>(atoi(argv[1])) : 10;
   const int blocks = argc > 2 ? atoi(argv[2]) : 5;
   const bool only = argc > 3 && std::string(argv[3]) == "only";
+  const bool memory = argc > 3 && std::string(argv[3]) == "memory";
   std::vector<std::string> roots;
   for (int i = 4; i < argc; ++i) roots.push_back(argv[i]);
   if (roots.empty()) roots = {"/usr", "/etc"};
@@ -223,7 +271,9 @@ int main(int argc, char** argv) {
   Input generated("generated document");
   generated.Add(MakeDocument(megabytes * 1000 * 1000));
   if (!only && !SameElementCount(generated.bytes[0], generated.wide[0], true)) return 1;
+  if (memory) return PrintTreeMemory(generated);
   int status = Run(generated, blocks, only);
+  if (status == 0 && !only) status = PrintTreeMemory(generated);
   if (status != 0 || only) return status;
   return Run(FindCorpus(roots), blocks, false);
 }

@@ -53,6 +53,24 @@ TEST(XmlEntity, Decoding) {
   EXPECT_EQ(DefaultXMLEntityTable.DecodeEntities(nullptr), u"");
 }
 
+// Decoding where the text stands moves the units between references up behind what it has
+// written: runs of every length between, before and after references, in both string types.
+TEST(XmlEntity, DecodingInPlaceMovesEveryRunBetweenReferences) {
+  for (size_t n = 0; n <= 40; ++n) {
+    std::u16string run;
+    for (size_t i = 0; i < n; ++i) run += static_cast<char16_t>(u'a' + i % 26);
+    const std::u16string text = run + u"&lt;" + run + u"&amp;&gt;" + run + u"&quot" + run;
+    const std::u16string decoded = run + u"<" + run + u"&>" + run + u"&quot" + run;
+    std::u16string plain = text;
+    DefaultXMLEntityTable.DecodeInPlace(plain);
+    EXPECT_EQ(plain, decoded) << "runs of " << n;
+    XMLString tree(text);
+    DefaultXMLEntityTable.DecodeInPlace(tree);
+    EXPECT_EQ(std::u16string_view(tree), decoded) << "runs of " << n;
+    EXPECT_EQ(tree.c_str()[tree.size()], u'\0');
+  }
+}
+
 TEST(XmlEntity, EncodingAndRoundTrip) {
   EXPECT_EQ(DefaultXMLEntityTable.EncodeEntities(u"a<b"), u"a&lt;b");
   EXPECT_EQ(EncodeEntitiesDefault(u"plain text"), u"plain text");

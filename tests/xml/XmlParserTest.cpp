@@ -390,3 +390,50 @@ TEST(XmlDocument, OwnSettingsAreTheDefaults) {
   EXPECT_NE(document.LoadDocument(u"<a> x </a>", &context), nullptr);
   EXPECT_EQ(document.ChildAt(0)->Value, u"x");
 }
+
+// The scans of texts, values and sections read several units at a time: each unit that ends or
+// changes what is stored is found wherever it stands, at every place in a text of any length and
+// at every offset of the text in memory, and nothing past the end of the text is taken.
+TEST(XmlParser, ScansFindEachMarkAtEveryPlace) {
+  std::u16string buffer(80, u'#');
+  for (size_t shift = 0; shift < 9; ++shift) {
+    for (size_t length = 0; length < 20; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        const std::u16string run(length, u'x');
+        std::u16string marked = run;
+        marked.insert(at, u"&amp;");
+        std::u16string escaped = run;
+        escaped.insert(at, u"\\<");
+        std::u16string comment = run;
+        comment.insert(at, u"-\\->");
+        struct Case {
+          std::u16string input;
+          std::u16string tree;
+        } cases[] = {
+            {u"<a>" + marked + u"</a>", u"a'" + run.substr(0, at) + u"&" + run.substr(at) + u"'"},
+            {u"<a v=\"" + marked + u"\"/>", u"a[v=" + run.substr(0, at) + u"&" + run.substr(at) + u"]"},
+            {u"<a>" + escaped + u"</a>", u"a'" + run.substr(0, at) + u"<" + run.substr(at) + u"'"},
+            // The text after the comment's end is the element's first text.
+            {u"<a><!--" + comment + u"--></a>",
+             u"a'" + run.substr(at) + u"-->'(#COMMENT" + (at ? u"'" + run.substr(0, at) + u"'" : u"") + u")"},
+            {std::u16string(length, u' ') + u"<" + run.substr(0, at) + u"b/>", run.substr(0, at) + u"b"},
+            // Element, attribute and close tag names of every length, ended by each of their marks.
+            {u"<" + run + u"b\r\n" + run.substr(0, at) + u"c='1'\t" + run + u"d=2></" + run + u"b>",
+             run + u"b[" + run.substr(0, at) + u"c=1;" + run + u"d=2]"},
+            {u"<" + run + u"b\t/>", run + u"b"},
+            {u"<r><" + run + u"b>t</" + run + u"b ></r>", u"r'>'(" + run + u"b't')"},
+        };
+        for (const Case& c : cases) {
+          // The text stands `shift` units into the buffer and ends with its zero.
+          buffer.replace(shift, c.input.size() + 1, c.input + u'\0');
+          const char16_t* text = buffer.c_str() + shift;
+          _tagXMLParseContext context = MakeDefaultXMLParseContext();
+          _tagXMLNode root;
+          const char16_t* end = root.ParseElement(text, &context);
+          ASSERT_EQ(end, text + c.input.size()) << Narrow(c.input) << " at shift " << shift;
+          EXPECT_EQ(Dump(root), c.tree) << Narrow(c.input) << " at shift " << shift;
+        }
+      }
+    }
+  }
+}

@@ -146,6 +146,12 @@ TEST(XmlText, FindTextNoCaseEscaped) {
       {u"<![cdata[x]]>", u"<![CDATA[", 0},
       {u"ab-", u"-->", -1},                  // cut off by the end of the text
       {u"xx?>", u"?>", 2},
+      {u"\\\\-->", u"-->", 1},               // a match may start at the second of two escapes
+      {u"x-\\-\\>", u"-->", 1},               // escapes inside the match are passed over
+      {u"x<CdAtA[", u"<![cdata[", -1},
+      {u"xCdAtA", u"cdata", 1},              // the first unit folds too, either way
+      {u"xcdata", u"CDATA", 1},
+      {u"\\X", u"x", 1},
   };
   for (const Case& c : cases) {
     const char16_t* end = c.text + std::char_traits<char16_t>::length(c.text);
@@ -155,6 +161,14 @@ TEST(XmlText, FindTextNoCaseEscaped) {
     EXPECT_EQ(FindTextEscaped(c.text, c.pattern, u'\\'), c.offset < 0 ? end : c.text + c.offset);
   }
   EXPECT_EQ(FindTextNoCaseEscaped(nullptr, u"-->", 3, u'\\'), nullptr);
+  // Without an escape character a backslash is a plain unit; an empty pattern matches at the first
+  // position that is no single escape.
+  const char16_t* plain = u"a\\-->";
+  EXPECT_EQ(FindTextNoCaseEscaped(plain, u"-->", 3, 0), plain + 2);
+  EXPECT_EQ(FindTextNoCaseEscaped(plain, u"\\-", 2, 0), plain + 1);
+  const char16_t* escaped = u"\\ab";
+  EXPECT_EQ(FindTextNoCaseEscaped(escaped, u"x", 0, u'\\'), escaped + 1);
+  EXPECT_EQ(FindTextEscaped(escaped, u"", u'\\'), escaped + 1);
   // Escape units of the pattern are plain units.
   EXPECT_EQ(CompareNoCaseEscaped(u"a\\b", u"a\\b", 3, 0), 0);
   EXPECT_NE(CompareNoCaseEscaped(u"a\\b", u"a\\b", 3, u'\\'), 0);
