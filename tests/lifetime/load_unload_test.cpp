@@ -35,37 +35,24 @@ int FreeTlsIndexes() {
   return count;
 }
 
-// Open handles of this process, from the system's list of every handle (GetProcessHandleCount
-// answers 0 under Wine).
-struct SystemHandle {
-  PVOID Object;
-  ULONG_PTR ProcessId;
-  ULONG_PTR Handle;
-  ULONG Access;
-  USHORT BackTraceIndex;
-  USHORT TypeIndex;
-  ULONG Attributes;
-  ULONG Reserved;
-};
-struct SystemHandles {
-  ULONG_PTR Count;
-  ULONG_PTR Reserved;
-  SystemHandle Handles[1];
-};
-constexpr ULONG kSystemExtendedHandleInformation = 64;
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-
+// Open handles of this process, found by asking for the flags of each handle value in turn.
+// GetProcessHandleCount answers 0 under Wine, and the system-wide handle list crashes Wine's server
+// when processes start and end meanwhile. Handle values are multiples of 4 and the system hands out
+// the lowest free one, so the scan ends after a long run of values that name no handle.
 long OpenHandles() {
-  static unsigned char buffer[8 << 20];
-  const auto query = reinterpret_cast<QuerySystemInformation>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-  ULONG size = 0;
-  if (!query || query(kSystemExtendedHandleInformation, buffer, sizeof buffer, &size) != 0) return -1;
-  const SystemHandles* list = reinterpret_cast<const SystemHandles*>(buffer);
-  const ULONG_PTR self = GetCurrentProcessId();
+  constexpr ULONG_PTR kStep = 4;
+  constexpr ULONG_PTR kEmptyRunToEnd = 1024;
   long count = 0;
-  for (ULONG_PTR i = 0; i < list->Count; ++i)
-    if (list->Handles[i].ProcessId == self) ++count;
+  ULONG_PTR emptyRun = 0;
+  for (ULONG_PTR value = kStep; emptyRun < kEmptyRunToEnd; value += kStep) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      emptyRun = 0;
+    } else {
+      ++emptyRun;
+    }
+  }
   return count;
 }
 
