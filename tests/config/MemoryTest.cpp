@@ -3,9 +3,11 @@
 // free record block kept, and a released parser leaves the heap as it found it.
 //
 // This program replaces the allocation functions to watch the heap: every allocation carries a
-// header with its size, so the live buffers as large as the file and the live record blocks
-// (XML_RECORD_BLOCK_BYTES from the non-throwing operator new, XmlPool.h) can be counted. The
-// parser is the one linked into this program.
+// header with its size, so the live buffers as large as the file and the live record blocks can be
+// counted (natively XML_RECORD_BLOCK_BYTES from the non-throwing operator new, XmlPool.h; on
+// Windows blocks of the system, which BlockWatch.h counts). The parser is the one linked into this
+// program.
+#include "BlockWatch.h"
 #include "ConfigTestSupport.h"
 #include "XmlConfigParse.h"
 #include "XmlPool.h"
@@ -209,9 +211,12 @@ TEST(MemoryTest, TheFileIsHeldOnlyAsItsTextAndOnlyThroughTheParse) {
 
 namespace {
 
-// Free blocks the record pool keeps for reuse: blocks on the heap that hold no record and are no
-// thread's current block.
-long KeptBlocks() { return g_liveBlocks - static_cast<long>(XmlRecordBlocksInUse()); }
+// The record pool's blocks, however they are made.
+long LiveBlocks() { return g_liveBlocks + block_watch::SystemBlocks(); }
+
+// Free blocks the record pool keeps for reuse: blocks that hold no record and are no thread's
+// current block.
+long KeptBlocks() { return LiveBlocks() - static_cast<long>(XmlRecordBlocksInUse()); }
 
 }  // namespace
 
