@@ -222,7 +222,8 @@ long KeptBlocks() { return LiveBlocks() - static_cast<long>(XmlRecordBlocksInUse
 
 // Each load is made twice, so that the second parse frees the tree of the first: the blocks freed
 // during a load are not kept once it ends, and releasing the last parser frees its tree and gives
-// its blocks back, leaving the heap as it was before the parser was made.
+// its blocks back, leaving the heap as it was before the parser was made and no block at all: the
+// release retires the thread's current block too.
 TEST(MemoryTest, BlocksGoBackWhenALoadEndsAndWhenTheLastParserIsReleased) {
   for (const LoadCase& c : LoadCases(kListEntries, 0)) {
     TempDir dir;
@@ -249,6 +250,7 @@ TEST(MemoryTest, BlocksGoBackWhenALoadEndsAndWhenTheLastParserIsReleased) {
     EXPECT_EQ(KeptBlocks(), 0) << c.what << ": free blocks kept after the release";
     EXPECT_EQ(XmlRecordBlocksInUse(), blocksBefore) << c.what;
     EXPECT_EQ(g_liveBytes, bytesBefore) << c.what << ": bytes held after the release";
+    EXPECT_EQ(LiveBlocks(), 0) << c.what << ": blocks held after the last parser's release";
   }
 }
 
@@ -266,8 +268,10 @@ TEST(MemoryTest, TheLastOfSeveralParsersGivesTheBlocksBack) {
   const size_t holding = XmlRecordBlocksInUse();
   first->Release();
   EXPECT_LT(XmlRecordBlocksInUse(), holding) << "the first parser's tree is freed";
+  EXPECT_GT(LiveBlocks(), 0) << "the second parser's tree";
   second->Release();
   EXPECT_EQ(KeptBlocks(), 0);
+  EXPECT_EQ(LiveBlocks(), 0);
 }
 
 #endif
