@@ -29,10 +29,10 @@ struct Block {
 constexpr size_t kHeaderBytes = (sizeof(Block) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
 
 // The blocks may lie at any address (natively they come from the heap, where an allocation aligned
-// to its size would take up to twice its room). A map of the address space's 64 KB granules holds, for each, the block
-// that begins in it, if any. A block is one granule long, so it spans at most two: a record lies in
-// the block beginning in its own granule if that begins at or before it, else in the one beginning
-// in the granule before.
+// to its size would take up to twice its room). A map of the address space's 64 KB granules holds,
+// for each, the block that begins in it, if any. A block is one granule long, so it spans at most
+// two: a record lies in the block beginning in its own granule if that begins at or before it, else
+// in the one beginning in the granule before.
 constexpr unsigned kGranuleShift = 16;
 static_assert(XML_RECORD_BLOCK_BYTES == size_t{1} << kGranuleShift, "a block is one granule long");
 using GranuleEntry = std::atomic<Block*>;
