@@ -73,7 +73,11 @@ std::atomic<long> g_liveParsers{0};
 CXmlConfigParse::LiveParser::LiveParser() { g_liveParsers.fetch_add(1, std::memory_order_relaxed); }
 
 CXmlConfigParse::LiveParser::~LiveParser() {
-  if (g_liveParsers.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseKeptXmlRecordBlocks();
+  if (g_liveParsers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // The thread takes a new block with its next record; a record still alive in this one keeps it.
+    ReleaseXmlRecordThread();
+    ReleaseKeptXmlRecordBlocks();
+  }
 }
 
 EndOfLoad::~EndOfLoad() { ReleaseKeptXmlRecordBlocks(); }

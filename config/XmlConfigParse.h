@@ -76,8 +76,9 @@ public:
 
   // ---- state
 private:
-  // Counts the parsers alive; the last to go gives the record blocks kept for reuse back to the
-  // heap. It stands before Root so that it goes after the whole tree, whose blocks are among them.
+  // Counts the parsers alive; the last to go retires the calling thread's current record block and
+  // gives the blocks kept for reuse back, so that no block of the loads stays. It stands before Root
+  // so that it goes after the whole tree, whose blocks are among them.
   struct LiveParser {
     LiveParser();
     ~LiveParser();
@@ -114,7 +115,7 @@ private:
 };
 
 // At the end of its scope, gives the record blocks that the trees of a load freed, which the pool
-// keeps for reuse while the load runs, back to the heap. Every load (configuration, project list,
+// keeps for reuse while the load runs, back. Every load (configuration, project list,
 // preload list) holds one.
 struct EndOfLoad {
   ~EndOfLoad();

@@ -28,11 +28,11 @@ struct Block {
 
 constexpr size_t kHeaderBytes = (sizeof(Block) + XML_RECORD_ALIGN - 1) / XML_RECORD_ALIGN * XML_RECORD_ALIGN;
 
-// The blocks come from the heap at any address (an allocation aligned to its size would take up to
-// twice its room there). A map of the address space's 64 KB granules holds, for each, the block
-// that begins in it, if any. A block is one granule long, so it spans at most two: a record lies in
-// the block beginning in its own granule if that begins at or before it, else in the one beginning
-// in the granule before.
+// The blocks may lie at any address (natively they come from the heap, where an allocation aligned
+// to its size would take up to twice its room). A map of the address space's 64 KB granules holds,
+// for each, the block that begins in it, if any. A block is one granule long, so it spans at most
+// two: a record lies in the block beginning in its own granule if that begins at or before it, else
+// in the one beginning in the granule before.
 constexpr unsigned kGranuleShift = 16;
 static_assert(XML_RECORD_BLOCK_BYTES == size_t{1} << kGranuleShift, "a block is one granule long");
 using GranuleEntry = std::atomic<Block*>;
@@ -116,16 +116,29 @@ struct PoolLock {
 };
 #endif
 
-// Free blocks kept for the next ones, at most XML_RECORD_BLOCKS_KEPT: a block taken anew from a
-// heap that gives freed memory back to the system at once (Wine's does for blocks of this size)
-// costs a page fault per page, so a load of many files reuses the blocks of the file before.
+// Free blocks kept for the next ones, at most XML_RECORD_BLOCKS_KEPT: a block taken anew from the
+// system costs a page fault per page, so a load of many files reuses the blocks of the file before.
 void* g_kept[XML_RECORD_BLOCKS_KEPT];
 size_t g_keptCount = 0;
 std::atomic<long> g_blocksInUse{0};
 ThreadBlocks* g_threads = nullptr;
 
+#ifdef _WIN32
+// On Windows a block is an allocation of the system's own, one granule at a granule's start, and a
+// freed one goes back to the system at once. Blocks from the heap left its regions' ends to the
+// load's small allocations, so that no region could be given back after the load.
+void* SystemBlock() noexcept {
+  return VirtualAlloc(nullptr, XML_RECORD_BLOCK_BYTES, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+void ReturnSystemBlock(void* raw) noexcept { VirtualFree(raw, 0, MEM_RELEASE); }
+#else
+// Natively from the heap (blocks aligned to their size left its split remainders in use).
+void* SystemBlock() noexcept { return ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow); }
+void ReturnSystemBlock(void* raw) noexcept { ::operator delete(raw); }
+#endif
+
 void* NewBlockMemory() noexcept {
-  void* raw = ::operator new(XML_RECORD_BLOCK_BYTES, std::nothrow);
+  void* raw = SystemBlock();
   if (!raw) return nullptr;
   const uintptr_t granule = reinterpret_cast<uintptr_t>(raw) >> kGranuleShift;
   GranuleEntry* entry = nullptr;
@@ -134,7 +147,7 @@ void* NewBlockMemory() noexcept {
     entry = MadeEntry(granule);
   }
   if (!entry) {
-    ::operator delete(raw);
+    ReturnSystemBlock(raw);
     return nullptr;
   }
   entry->store(static_cast<Block*>(raw), std::memory_order_relaxed);
@@ -143,7 +156,7 @@ void* NewBlockMemory() noexcept {
 
 void DeleteBlockMemory(void* raw) noexcept {
   Entry(reinterpret_cast<uintptr_t>(raw) >> kGranuleShift)->store(nullptr, std::memory_order_relaxed);
-  ::operator delete(raw);
+  ReturnSystemBlock(raw);
 }
 
 void* TakeBlock() {

@@ -1,9 +1,10 @@
 // Storage of the tree's records (nodes, attributes) and of the buffers of their lists and strings:
 // each thread takes them from blocks of its own, so that a parse does not go to the general heap
 // once per record. A record stays deletable on its own, from any thread, and may outlive the tree
-// and the thread that made it: its block counts the records still alive in it and goes back to the
-// heap when the last one is freed and its thread has moved on to another block (or ended); a few
-// free blocks are kept for reuse. Freed room is not reused before the whole block is free.
+// and the thread that made it: its block counts the records still alive in it and goes back (to the
+// system on Windows, to the heap natively) when the last one is freed and its thread has moved on
+// to another block (or ended); a few free blocks are kept for reuse. Freed room is not reused before
+// the whole block is free.
 //
 // Builds under AddressSanitizer keep plain operator new and delete and std::u16string, so a use
 // after free or a double delete of a record stays visible to it; XML_RECORD_POOL is 0 there.
@@ -24,7 +25,8 @@
 #define XML_RECORD_POOL 1
 #endif
 
-// Bytes of one block, asked of the non-throwing operator new.
+// Bytes of one block: on Windows an allocation of VirtualAlloc (one 64 KB granule of the address
+// space), natively one of the non-throwing operator new.
 constexpr size_t XML_RECORD_BLOCK_BYTES = 64 * 1024;
 
 // Alignment of every pooled record.
@@ -44,7 +46,7 @@ constexpr size_t XML_RECORD_BLOCKS_KEPT = 128;
 // Number of blocks that hold live records or are some thread's current block.
 size_t XmlRecordBlocksInUse();
 
-// Gives the free blocks kept for reuse back to the heap (a load calls it when it ends).
+// Gives the free blocks kept for reuse back (a load calls it when it ends).
 void ReleaseKeptXmlRecordBlocks() noexcept;
 
 // A thread's state and current block also go back when the thread ends: through a thread-specific

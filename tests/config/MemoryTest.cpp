@@ -3,9 +3,11 @@
 // free record block kept, and a released parser leaves the heap as it found it.
 //
 // This program replaces the allocation functions to watch the heap: every allocation carries a
-// header with its size, so the live buffers as large as the file and the live record blocks
-// (XML_RECORD_BLOCK_BYTES from the non-throwing operator new, XmlPool.h) can be counted. The
-// parser is the one linked into this program.
+// header with its size, so the live buffers as large as the file and the live record blocks can be
+// counted (natively XML_RECORD_BLOCK_BYTES from the non-throwing operator new, XmlPool.h; on
+// Windows blocks of the system, which BlockWatch.h counts). The parser is the one linked into this
+// program.
+#include "BlockWatch.h"
 #include "ConfigTestSupport.h"
 #include "XmlConfigParse.h"
 #include "XmlPool.h"
@@ -209,15 +211,19 @@ TEST(MemoryTest, TheFileIsHeldOnlyAsItsTextAndOnlyThroughTheParse) {
 
 namespace {
 
-// Free blocks the record pool keeps for reuse: blocks on the heap that hold no record and are no
-// thread's current block.
-long KeptBlocks() { return g_liveBlocks - static_cast<long>(XmlRecordBlocksInUse()); }
+// The record pool's blocks, however they are made.
+long LiveBlocks() { return g_liveBlocks + block_watch::SystemBlocks(); }
+
+// Free blocks the record pool keeps for reuse: blocks that hold no record and are no thread's
+// current block.
+long KeptBlocks() { return LiveBlocks() - static_cast<long>(XmlRecordBlocksInUse()); }
 
 }  // namespace
 
 // Each load is made twice, so that the second parse frees the tree of the first: the blocks freed
 // during a load are not kept once it ends, and releasing the last parser frees its tree and gives
-// its blocks back, leaving the heap as it was before the parser was made.
+// its blocks back, leaving the heap as it was before the parser was made and no block at all: the
+// release retires the thread's current block too.
 TEST(MemoryTest, BlocksGoBackWhenALoadEndsAndWhenTheLastParserIsReleased) {
   for (const LoadCase& c : LoadCases(kListEntries, 0)) {
     TempDir dir;
@@ -244,6 +250,7 @@ TEST(MemoryTest, BlocksGoBackWhenALoadEndsAndWhenTheLastParserIsReleased) {
     EXPECT_EQ(KeptBlocks(), 0) << c.what << ": free blocks kept after the release";
     EXPECT_EQ(XmlRecordBlocksInUse(), blocksBefore) << c.what;
     EXPECT_EQ(g_liveBytes, bytesBefore) << c.what << ": bytes held after the release";
+    EXPECT_EQ(LiveBlocks(), 0) << c.what << ": blocks held after the last parser's release";
   }
 }
 
@@ -261,8 +268,10 @@ TEST(MemoryTest, TheLastOfSeveralParsersGivesTheBlocksBack) {
   const size_t holding = XmlRecordBlocksInUse();
   first->Release();
   EXPECT_LT(XmlRecordBlocksInUse(), holding) << "the first parser's tree is freed";
+  EXPECT_GT(LiveBlocks(), 0) << "the second parser's tree";
   second->Release();
   EXPECT_EQ(KeptBlocks(), 0);
+  EXPECT_EQ(LiveBlocks(), 0);
 }
 
 #endif

@@ -4,11 +4,11 @@
 // block that cannot be had fails like the allocation it replaces; and
 // builds under AddressSanitizer keep plain allocation, so it still sees a use after free.
 //
-// This program replaces the allocation functions to watch the blocks: the record pool takes each
-// block from the non-throwing operator new (XML_RECORD_BLOCK_BYTES) and gives it back through
-// operator delete. The replacement is left out of AddressSanitizer builds, whose allocator ASan
-// provides. Natively the pool runs under ThreadSanitizer, whose shared runtime lets the program
-// replace them.
+// This program replaces the allocation functions to watch the blocks: natively the record pool
+// takes each block from the non-throwing operator new (XML_RECORD_BLOCK_BYTES) and gives it back
+// through operator delete; on Windows it takes them from the system, watched by BlockWatch.h. The
+// replacement is left out of AddressSanitizer builds, whose allocator ASan provides. Natively the
+// pool runs under ThreadSanitizer, whose shared runtime lets the program replace them.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlockWatch.h"
 #include "XmlParser.h"
 #include "XmlTestUtil.h"
 
@@ -53,9 +54,9 @@ __attribute__((section(".preinit_array"), used)) static void (*const g_startThre
 
 namespace {
 
-std::atomic<int> g_liveBlocks{0};
+std::atomic<int> g_liveBlocks{0};      // blocks of operator new
 std::atomic<int> g_liveAllocations{0};  // every allocation of the program not yet freed
-std::atomic<bool> g_failBlocks{false};
+using block_watch::g_failBlocks;
 
 // Blocks are told apart from other memory by a mark in a word before them.
 constexpr size_t kMarkBytes = 16;
@@ -98,6 +99,13 @@ void operator delete(void* p) noexcept { Free(p); }
 void operator delete[](void* p) noexcept { Free(p); }
 void operator delete(void* p, size_t) noexcept { Free(p); }
 void operator delete[](void* p, size_t) noexcept { Free(p); }
+
+namespace {
+
+// The pool's blocks, however they are made.
+int LiveBlocks() { return g_liveBlocks + static_cast<int>(block_watch::SystemBlocks()); }
+
+}  // namespace
 
 #endif
 
@@ -317,25 +325,38 @@ TEST(XmlPool, BlocksGoBackWhenTheirLastRecordIsFreed) {
 
 TEST(XmlPool, FewFreeBlocksAreKeptAndAllGoBackOnRelease) {
   ReleaseKeptXmlRecordBlocks();
-  const int heapBefore = g_liveBlocks;
-  // A tree of more blocks than are kept: the rest go back to the heap as soon as they are free.
+  const int before = LiveBlocks();
+  // A tree of more blocks than are kept: the rest go back as soon as they are free.
   int products = 0;
   std::unique_ptr<_tagXMLNode> root;
-  while (g_liveBlocks - heapBefore <= static_cast<int>(2 * XML_RECORD_BLOCKS_KEPT)) {
+  while (LiveBlocks() - before <= static_cast<int>(2 * XML_RECORD_BLOCKS_KEPT)) {
     products += 500;
     root = ParseOnThread(Document(products));
   }
   root.reset();
-  EXPECT_EQ(g_liveBlocks - heapBefore, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
-  // The kept blocks serve the next trees before the heap is asked again.
+  EXPECT_EQ(LiveBlocks() - before, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
+  // The kept blocks serve the next trees before new ones are made.
   root = ParseOnThread(Document(100));
-  EXPECT_EQ(g_liveBlocks - heapBefore, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
+  EXPECT_EQ(LiveBlocks() - before, static_cast<int>(XML_RECORD_BLOCKS_KEPT));
   root.reset();
   ReleaseKeptXmlRecordBlocks();
-  EXPECT_EQ(g_liveBlocks, heapBefore);
+  EXPECT_EQ(LiveBlocks(), before);
 }
 
 #ifdef _WIN32
+// A freed block goes back to the system itself, not to a heap that keeps the memory: once the
+// kept blocks are given back, the address space under the tree's records is free.
+TEST(XmlPool, FreedBlocksGoBackToTheSystem) {
+  ReleaseKeptXmlRecordBlocks();
+  std::unique_ptr<_tagXMLNode> root = ParseOnThread(Document(300));
+  std::vector<const void*> records;
+  for (int i = 0; i < root->ChildCount(); i += 50) records.push_back(root->ChildAt(i));
+  for (const void* record : records) EXPECT_FALSE(block_watch::GivenBackToTheSystem(record));
+  root.reset();
+  ReleaseKeptXmlRecordBlocks();
+  for (const void* record : records) EXPECT_TRUE(block_watch::GivenBackToTheSystem(record)) << record;
+}
+
 struct HostThreadWork {
   std::u16string text;
   _tagXMLNode* root;
