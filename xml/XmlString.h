@@ -156,6 +156,14 @@ public:
     room[0] = 0;
   }
 
+#if XML_RECORD_POOL
+  // Empties the string; its buffer, if it owns one, is freed through `run`.
+  void ReleaseInto(XMLRecordFreeRun& run) noexcept {
+    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) Allocator::deallocate(m_.heap.data, m_.heap.capacity + 1, run);
+    SetLocalSize(0);
+  }
+#endif
+
   // ---- searches and comparisons, as std::u16string's
   size_t find(char16_t unit, size_t from = 0) const noexcept { return View().find(unit, from); }
   size_t find(std::u16string_view text, size_t from = 0) const noexcept { return View().find(text, from); }
