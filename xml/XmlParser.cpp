@@ -135,10 +135,14 @@ __attribute__((always_inline)) inline void StoreScanned(const char16_t* first, c
   }
   if (seen & kUnitEscape) {
     AssignTextRange(first, last, target, false, context.EscapeChar);
+    if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
+  } else if (seen & kUnitRef) {
+    // Decoded as it is copied.
+    const size_t units = static_cast<size_t>(last - first);
+    target.resize(context.EntityTable->DecodeRange(first, last, target.Overwrite(units)));
   } else {
     StoreRange(target, first, last);
   }
-  if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
 }
 
 // True when every unit of [first, last) passes the wide space test.

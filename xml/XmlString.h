@@ -134,6 +134,18 @@ public:
       Exchange(grown);
     }
   }
+  // Makes the string `length` units long and returns them for the caller to write, every one of
+  // them, before anything reads them (then resize to what it wrote when that is less): a text
+  // longer than the capacity gets a buffer of exactly its size, as assign gives it.
+  char16_t* Overwrite(size_t length) {
+    if (length > capacity()) {
+      XMLString grown;
+      grown.Allocate(length);
+      Exchange(grown);
+    }
+    SetSize(length);
+    return data();
+  }
   // Strings in rooms they do not own exchange copies of their texts.
   void swap(XMLString& other) {
     if (!IsRoom() && !other.IsRoom()) {
