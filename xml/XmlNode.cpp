@@ -61,7 +61,9 @@ static_assert(alignof(_tagXMLNode) <= XML_RECORD_ALIGN && alignof(_tagXMLAttribu
               "records fit the alignment of the blocks");
 #endif
 
-_tagXMLNode::~_tagXMLNode() { Clear(); }
+_tagXMLNode::~_tagXMLNode() {
+  if (!Children.empty() || Children.capacity() > 1 || !Attributes.empty() || Attributes.capacity() > 1) Clear();
+}
 
 _tagXMLNode* CreateNode(const char16_t* name, const char16_t* value) {
   std::unique_ptr<_tagXMLNode> node(new _tagXMLNode);
