@@ -112,7 +112,8 @@ struct TextScanner {
     const char16_t stopUnit = stop == kUnitOpen ? u'<' : stop == kUnitQuote ? u'"' : u'\'';
     for (;;) {
       // The settings' escape is mostly the run escape itself (or none): one unit less to look for.
-      p = OneEscape ? FindUnitOf(p, stopUnit, kRunEscape, RefStart) : FindUnitOf(p, stopUnit, kRunEscape, RefStart, Escape);
+      p = OneEscape ? FindUnitOf(p, stopUnit, kRunEscape, RefStart)
+                    : FindUnitOf(p, stopUnit, kRunEscape, RefStart, Escape);
       char16_t c = *p;
       const uint8_t k = UnitClass[c];
       if (k & (stop | kUnitEnd)) return p;
