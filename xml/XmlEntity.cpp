@@ -187,6 +187,52 @@ void XMLEntityTable::Decode(String& text) const {
   text.resize(out);
 }
 
+size_t XMLEntityTable::DecodeRange(const char16_t* first, const char16_t* last, char16_t* out) const {
+  // Every search stops at the unit at `last` at the latest (the range's end or its terminating
+  // zero); the plain units between two places where a reference may start are copied as one run.
+  const char16_t start = m_oneRefStart;
+  const char16_t end = *last;
+  char16_t* o = out;
+  const char16_t* p = first;
+  while (p < last) {
+    const char16_t* plain = p;
+    if (start) {
+      p = FindUnitOf(p, start, end);
+    } else {
+      while (p < last && *p && !MayStartRef(*p)) ++p;
+    }
+    const size_t run = static_cast<size_t>(p - plain);
+    if (run < 16) {
+      for (size_t k = 0; k < run; ++k) o[k] = plain[k];
+    } else {
+      memcpy(o, plain, run * sizeof(char16_t));
+    }
+    o += run;
+    if (p == last || *p == 0) break;
+    const _tagXMLEntity* found = nullptr;
+    if (MayStartRef(*p)) {
+      const size_t left = static_cast<size_t>(last - p);
+      for (const _tagXMLEntity& e : m_entries) {
+        const size_t length = static_cast<size_t>(e.RefLength);
+        if (length == 0 || length > left) continue;
+        size_t i = 0;
+        while (i < length && p[i] == e.Ref[i]) ++i;
+        if (i == length) {
+          found = &e;
+          break;
+        }
+      }
+    }
+    if (found) {
+      *o++ = found->Char;
+      p += found->RefLength;
+    } else {
+      *o++ = *p++;
+    }
+  }
+  return static_cast<size_t>(o - out);
+}
+
 void XMLEntityTable::DecodeInPlace(std::u16string& text) const { Decode(text); }
 
 void XMLEntityTable::DecodeInPlace(XMLString& text) const { Decode(text); }

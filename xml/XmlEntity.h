@@ -54,6 +54,11 @@ public:
   void DecodeInPlace(std::u16string& text) const;
   void DecodeInPlace(XMLString& text) const;
 
+  // Writes [first, last) decoded into `out`, which has room for last - first units, and returns
+  // the units written: the text DecodeInPlace would leave of a string holding that range (a
+  // reference does not reach past `last`), made in one pass. A zero unit in the range ends it.
+  size_t DecodeRange(const char16_t* first, const char16_t* last, char16_t* out) const;
+
   // Appends [first, last) encoded to `out`; the same text as EncodeEntities. Used by the writer.
   void AppendEncoded(const char16_t* first, const char16_t* last, std::u16string& out) const;
 

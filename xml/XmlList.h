@@ -72,6 +72,14 @@ public:
     std::swap(m_capacity, other.m_capacity);
   }
 
+#if XML_RECORD_POOL
+  // Empties the list (it deletes nothing); its buffer is freed through `run`.
+  void ReleaseInto(XMLRecordFreeRun& run) noexcept {
+    if (!IsLocal()) Allocator::deallocate(m_.many, m_capacity, run);
+    Forget();
+  }
+#endif
+
   template <class A>
   friend bool operator==(const XMLPointerList& a, const std::vector<T*, A>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -60,7 +61,9 @@ static_assert(alignof(_tagXMLNode) <= XML_RECORD_ALIGN && alignof(_tagXMLAttribu
               "records fit the alignment of the blocks");
 #endif
 
-_tagXMLNode::~_tagXMLNode() { Clear(); }
+_tagXMLNode::~_tagXMLNode() {
+  if (!Children.empty() || Children.capacity() > 1 || !Attributes.empty() || Attributes.capacity() > 1) Clear();
+}
 
 _tagXMLNode* CreateNode(const char16_t* name, const char16_t* value) {
   std::unique_ptr<_tagXMLNode> node(new _tagXMLNode);
@@ -164,6 +167,64 @@ bool _tagXMLNode::DeleteAttribute(_tagXMLAttribute* attribute) {
   return true;
 }
 
+#if XML_RECORD_POOL
+
+namespace {
+
+void FreeContents(_tagXMLNode& node, XMLRecordFreeRun& run) noexcept;
+
+// Deletes `node` and its subtree. A node of exactly this type is taken apart here and its records
+// and buffers go to `run`, in the order of its destructor; a node of another type goes through its
+// own destructor.
+void DeleteNode(_tagXMLNode* node, XMLRecordFreeRun& run) noexcept {
+  if (!node) return;
+  if (typeid(*node) != typeid(_tagXMLNode)) {
+    delete node;
+    return;
+  }
+  FreeContents(*node, run);
+  node->Value.ReleaseInto(run);
+  node->Name.ReleaseInto(run);
+  // Nothing is left for the destructor to free.
+  node->_tagXMLNode::~_tagXMLNode();
+  run.Free(node);
+}
+
+void DeleteAttribute(_tagXMLAttribute* attribute, XMLRecordFreeRun& run) noexcept {
+  if (!attribute) return;
+  attribute->Value.ReleaseInto(run);
+  attribute->Name.ReleaseInto(run);
+  attribute->~_tagXMLAttribute();
+  run.Free(attribute);
+}
+
+// Clear, the records and buffers freed through `run`. The entries are taken out of the lists
+// first, so a destructor running meanwhile never sees a freed entry.
+void FreeContents(_tagXMLNode& node, XMLRecordFreeRun& run) noexcept {
+  if (!node.Children.empty() || node.Children.capacity() > 1) {
+    XMLChildList children;
+    children.swap(node.Children);
+    for (_tagXMLNode* child : children) DeleteNode(child, run);
+    children.ReleaseInto(run);
+  }
+  if (!node.Attributes.empty() || node.Attributes.capacity() > 1) {
+    XMLOwnedAttributeList attributes;
+    attributes.swap(node.Attributes);
+    for (_tagXMLAttribute* attribute : attributes) DeleteAttribute(attribute, run);
+    attributes.ReleaseInto(run);
+  }
+}
+
+}  // namespace
+
+// A whole tree is freed with about one atomic step per block (XMLRecordFreeRun).
+void _tagXMLNode::Clear() {
+  XMLRecordFreeRun run;
+  FreeContents(*this, run);
+}
+
+#else
+
 void _tagXMLNode::Clear() {
   // Taken out of the lists first, so a destructor running meanwhile never sees a freed entry.
   XMLChildList children;
@@ -173,6 +234,8 @@ void _tagXMLNode::Clear() {
   attributes.swap(Attributes);
   for (_tagXMLAttribute* attribute : attributes) delete attribute;
 }
+
+#endif
 
 // Copies the fields and attributes of `source` into the fresh node `copy`.
 static void CopyFields(_tagXMLNode& copy, const _tagXMLNode& source) {

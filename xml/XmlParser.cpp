@@ -83,6 +83,7 @@ struct TextScanner {
   bool Enabled = false;
   char16_t RefStart = 0;  // the unit every reference starts with, or 0
   char16_t Escape = 0;    // the settings' escape, or 0
+  bool OneEscape = false;  // the settings' escape is none or the run escape
   uint8_t UnitClass[256] = {};
 
   explicit TextScanner(const _tagXMLParseContext& context) {
@@ -93,6 +94,7 @@ struct TextScanner {
     if (!Enabled) return;
     RefStart = refStart;
     Escape = escape;
+    OneEscape = escape == 0 || escape == kRunEscape;
     UnitClass[0] = kUnitEnd;
     UnitClass[u'<'] |= kUnitOpen;
     UnitClass[u'"'] |= kUnitQuote;
@@ -109,7 +111,9 @@ struct TextScanner {
     seen = 0;
     const char16_t stopUnit = stop == kUnitOpen ? u'<' : stop == kUnitQuote ? u'"' : u'\'';
     for (;;) {
-      p = FindUnitOf(p, stopUnit, kRunEscape, RefStart, Escape);
+      // The settings' escape is mostly the run escape itself (or none): one unit less to look for.
+      p = OneEscape ? FindUnitOf(p, stopUnit, kRunEscape, RefStart)
+                    : FindUnitOf(p, stopUnit, kRunEscape, RefStart, Escape);
       char16_t c = *p;
       const uint8_t k = UnitClass[c];
       if (k & (stop | kUnitEnd)) return p;
@@ -135,10 +139,14 @@ __attribute__((always_inline)) inline void StoreScanned(const char16_t* first, c
   }
   if (seen & kUnitEscape) {
     AssignTextRange(first, last, target, false, context.EscapeChar);
+    if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
+  } else if (seen & kUnitRef) {
+    // Decoded as it is copied.
+    const size_t units = static_cast<size_t>(last - first);
+    target.resize(context.EntityTable->DecodeRange(first, last, target.Overwrite(units)));
   } else {
     StoreRange(target, first, last);
   }
-  if (seen & kUnitRef) context.EntityTable->DecodeInPlace(target);
 }
 
 // True when every unit of [first, last) passes the wide space test.
@@ -326,8 +334,17 @@ struct ElementText {
     const TextScanner* scanner = run.Scanner();
     const char16_t* last;
     if (scanner) {
+      // Most runs between children are indentation: narrow spaces up to the next "<", taken here
+      // without the scan. Otherwise the scan goes on after the spaces, which it would pass over.
+      const char16_t* text = SkipNarrowSpaces(first);
+      if (*text == u'<' && text > first) {
+        pendingFirst = first;
+        pendingLast = text;
+        blank = true;
+        return text;
+      }
       uint8_t seen;
-      last = scanner->Scan(first, kUnitOpen, seen);
+      last = scanner->Scan(text, kUnitOpen, seen);
       if (seen && first < last) {
         // A run with a reference or an escape replaces the text (and any remembered run).
         pendingFirst = nullptr;
@@ -336,7 +353,7 @@ struct ElementText {
         return last;
       }
       if (first < last) {
-        if (IsBlankRange(first, last)) {
+        if (IsBlankRange(text, last)) {
           pendingFirst = first;
           pendingLast = last;
           blank = true;

@@ -311,6 +311,11 @@ __attribute__((noinline)) ThreadBlocks& BlocksWithRoom(ThreadBlocks* state, size
   return *state;
 }
 
+// Takes `count` frees to the block's count; the free that brings it to zero frees the block.
+void FreeInBlock(Block* block, long count) noexcept {
+  if (block->alive.fetch_sub(count, std::memory_order_acq_rel) == count) FreeBlock(block);
+}
+
 }  // namespace
 
 void* AllocateXmlRecord(size_t size) {
@@ -328,8 +333,20 @@ void* AllocateXmlRecord(size_t size) {
 
 void FreeXmlRecord(void* record) noexcept {
   if (!record) return;
-  Block* block = BlockOf(record);
-  if (block->alive.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(block);
+  FreeInBlock(BlockOf(record), 1);
+}
+
+void XMLRecordFreeRun::FreeInAnotherBlock(void* record) noexcept {
+  if (!record) return;
+  Flush();
+  block_ = reinterpret_cast<uintptr_t>(BlockOf(record));
+  count_ = 1;
+}
+
+void XMLRecordFreeRun::TakeToBlock() noexcept {
+  const long count = count_;
+  count_ = 0;
+  FreeInBlock(reinterpret_cast<Block*>(block_), count);
 }
 
 size_t XmlRecordBlocksInUse() { return static_cast<size_t>(g_blocksInUse.load(std::memory_order_relaxed)); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <new>
 
@@ -39,6 +40,41 @@ void* AllocateXmlRecord(size_t size);
 
 // Frees a record of AllocateXmlRecord, on any thread.
 void FreeXmlRecord(void* record) noexcept;
+
+// Frees many records of AllocateXmlRecord, on any thread, as FreeXmlRecord would one by one: the
+// frees of consecutive records of one block are counted here and take one atomic step on that
+// block's count when a record of another block comes or the run ends (a tree is freed mostly in
+// the order it was made, so this is about one step per block instead of one per record). Until
+// then the block stays in use. A run is used by one thread at a time.
+class XMLRecordFreeRun {
+public:
+  XMLRecordFreeRun() noexcept = default;
+  XMLRecordFreeRun(const XMLRecordFreeRun&) = delete;
+  XMLRecordFreeRun& operator=(const XMLRecordFreeRun&) = delete;
+  ~XMLRecordFreeRun() { Flush(); }
+
+  void Free(void* record) noexcept {
+    // A block is one range of XML_RECORD_BLOCK_BYTES from its start: a record in it is counted.
+    if (reinterpret_cast<uintptr_t>(record) - block_ < XML_RECORD_BLOCK_BYTES) {
+      ++count_;
+      return;
+    }
+    FreeInAnotherBlock(record);
+  }
+  // Takes the counted frees to their block.
+  void Flush() noexcept {
+    if (count_) TakeToBlock();
+  }
+
+private:
+  // The start of the block whose frees are counted. Before the first, the last 64 KB of the
+  // address space, where no record lies (and which a null record is not taken for).
+  uintptr_t block_ = ~uintptr_t{0} - XML_RECORD_BLOCK_BYTES + 1;
+  long count_ = 0;
+
+  void FreeInAnotherBlock(void* record) noexcept;
+  void TakeToBlock() noexcept;
+};
 
 // Free blocks kept for reuse at most (8 MB), until ReleaseKeptXmlRecordBlocks.
 constexpr size_t XML_RECORD_BLOCKS_KEPT = 128;
@@ -85,6 +121,14 @@ struct XMLRecordAllocator {
   void deallocate(T* buffer, size_t count) noexcept {
     if (count * sizeof(T) <= XML_POOLED_BUFFER_BYTES) {
       FreeXmlRecord(buffer);
+    } else {
+      ::operator delete(buffer);
+    }
+  }
+  // The same, a pooled buffer freed through `run`.
+  static void deallocate(T* buffer, size_t count, XMLRecordFreeRun& run) noexcept {
+    if (count * sizeof(T) <= XML_POOLED_BUFFER_BYTES) {
+      run.Free(buffer);
     } else {
       ::operator delete(buffer);
     }

@@ -81,12 +81,13 @@ public:
   operator std::u16string() const { return std::u16string(data(), size()); }
 
   // ---- changes
-  XMLString& assign(const char16_t* text, size_t length) {
+  // `text` may lie in this string. Kept inline: the parser stores every name, value and text so.
+  __attribute__((always_inline)) XMLString& assign(const char16_t* text, size_t length) {
     if (length > capacity()) return AssignGrown(text, length);
     char16_t* target = data();
-    if (length <= kLocalUnits && (text >= target + length || text + length <= target)) {
+    if (length <= kLocalUnits) {
       // Most names and many values are this short: a few units are copied without a call.
-      for (size_t i = 0; i < length; ++i) target[i] = text[i];
+      CopyFew(target, text, length);
     } else {
       std::char_traits<char16_t>::move(target, text, length);
     }
@@ -134,6 +135,18 @@ public:
       Exchange(grown);
     }
   }
+  // Makes the string `length` units long and returns them for the caller to write, every one of
+  // them, before anything reads them (then resize to what it wrote when that is less): a text
+  // longer than the capacity gets a buffer of exactly its size, as assign gives it.
+  char16_t* Overwrite(size_t length) {
+    if (length > capacity()) {
+      XMLString grown;
+      grown.Allocate(length);
+      Exchange(grown);
+    }
+    SetSize(length);
+    return data();
+  }
   // Strings in rooms they do not own exchange copies of their texts.
   void swap(XMLString& other) {
     if (!IsRoom() && !other.IsRoom()) {
@@ -155,6 +168,14 @@ public:
     m_.heap.size = kHeapFlag;
     room[0] = 0;
   }
+
+#if XML_RECORD_POOL
+  // Empties the string; its buffer, if it owns one, is freed through `run`.
+  void ReleaseInto(XMLRecordFreeRun& run) noexcept {
+    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) Allocator::deallocate(m_.heap.data, m_.heap.capacity + 1, run);
+    SetLocalSize(0);
+  }
+#endif
 
   // ---- searches and comparisons, as std::u16string's
   size_t find(char16_t unit, size_t from = 0) const noexcept { return View().find(unit, from); }
@@ -228,6 +249,25 @@ private:
   Storage m_;
 
   static size_t MaxSize() noexcept { return (kHeapFlag - 1) - 1; }
+  // Copies `length` (at most kLocalUnits) units with two copies of a fixed size that overlap each
+  // other; both are read before either is written, so the places may overlap.
+  static void CopyFew(char16_t* target, const char16_t* text, size_t length) noexcept {
+    if (length >= 4) {
+      uint64_t head, tail;
+      memcpy(&head, text, 8);
+      memcpy(&tail, text + length - 4, 8);
+      memcpy(target, &head, 8);
+      memcpy(target + length - 4, &tail, 8);
+    } else if (length >= 2) {
+      uint32_t head, tail;
+      memcpy(&head, text, 4);
+      memcpy(&tail, text + length - 2, 4);
+      memcpy(target, &head, 4);
+      memcpy(target + length - 2, &tail, 4);
+    } else if (length == 1) {
+      target[0] = text[0];
+    }
+  }
   bool IsLocal() const noexcept { return (m_.local[kLocalUnits] & 0x8000u) == 0; }
   bool IsRoom() const noexcept { return !IsLocal() && (m_.heap.capacity & kRoomFlag) != 0; }
   void Exchange(XMLString& other) noexcept {

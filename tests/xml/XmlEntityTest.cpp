@@ -1,6 +1,8 @@
 // Entity table: lookups, decoding and encoding.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "XmlEntity.h"
 #include "XmlTestUtil.h"
 
@@ -23,13 +25,31 @@ struct DecodeCase {
   const char16_t* decoded;
 };
 
-// The table decodes the text alike into a new string and where it stands.
+// DecodeRange of `text` standing at the start of a longer text that goes on with `after`, into
+// room of exactly its length (the sanitizer build sees a write past it).
+std::u16string DecodedRange(const XMLEntityTable& table, const std::u16string& text, const char16_t* after) {
+  const std::u16string longer = text + after;
+  std::unique_ptr<char16_t[]> room(new char16_t[text.size()]);
+  const size_t written = table.DecodeRange(longer.data(), longer.data() + text.size(), room.get());
+  EXPECT_LE(written, text.size());
+  return std::u16string(room.get(), written);
+}
+
+// What follows a range: nothing, what completes a reference cut off at its end, the units that
+// end text runs and values, another reference.
+const char16_t* const kAfterRange[] = {u"", u";", u"p;", u"amp;", u"<x", u"\"x", u"&lt;"};
+
+// The table decodes the text alike into a new string, where it stands and from a range of a
+// longer text, whatever follows that.
 void ExpectDecodes(const XMLEntityTable& table, const DecodeCase& c) {
   SCOPED_TRACE(Narrow(c.text));
   EXPECT_EQ(table.DecodeEntities(c.text), std::u16string(c.decoded));
   std::u16string inPlace = c.text;
   table.DecodeInPlace(inPlace);
   EXPECT_EQ(inPlace, std::u16string(c.decoded));
+  for (const char16_t* after : kAfterRange) {
+    EXPECT_EQ(DecodedRange(table, c.text, after), std::u16string(c.decoded)) << Narrow(after);
+  }
 }
 
 }  // namespace
@@ -68,7 +88,16 @@ TEST(XmlEntity, DecodingInPlaceMovesEveryRunBetweenReferences) {
     DefaultXMLEntityTable.DecodeInPlace(tree);
     EXPECT_EQ(std::u16string_view(tree), decoded) << "runs of " << n;
     EXPECT_EQ(tree.c_str()[tree.size()], u'\0');
+    for (const char16_t* after : kAfterRange) {
+      EXPECT_EQ(DecodedRange(DefaultXMLEntityTable, text, after), decoded) << "runs of " << n << Narrow(after);
+    }
   }
+  // A zero unit ends the decoding in every form.
+  const std::u16string zero(u"a&lt;\0&gt;b", 10);
+  std::u16string plain = zero;
+  DefaultXMLEntityTable.DecodeInPlace(plain);
+  EXPECT_EQ(plain, u"a<");
+  EXPECT_EQ(DecodedRange(DefaultXMLEntityTable, zero, u""), u"a<");
 }
 
 TEST(XmlEntity, EncodingAndRoundTrip) {

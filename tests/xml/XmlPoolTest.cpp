@@ -524,6 +524,16 @@ void PrintTo(const Holdings& held, std::ostream* out) {
   *out << held.blocks << " blocks, " << held.allocations << " allocations, " << held.slotsTaken << " slots";
 }
 
+// Lets both threads start (what starting allocates is then done), gives back all the pool holds
+// and returns what is held then.
+Holdings Settled(HostThread& first, HostThread& second) {
+  auto nothing = [] {};
+  first.Run(nothing);
+  second.Run(nothing);
+  ReleaseXmlRecordPool();
+  return Holdings();
+}
+
 // A thread's release gives back its state and current block, whether it runs once or again, on a
 // thread that made records or never did, and the thread then makes records as before.
 TEST(XmlPool, AThreadsReleaseGivesBackItsStateAndBlock) {
@@ -572,11 +582,7 @@ TEST(XmlPool, AThreadsReleaseGivesBackItsStateAndBlock) {
 TEST(XmlPool, ThePoolsReleaseTakesBackWhatLiveThreadsHold) {
   const std::u16string text = Document(50);
   HostThread first, second;
-  auto nothing = [] {};
-  first.Run(nothing);
-  second.Run(nothing);
-  ReleaseXmlRecordPool();
-  const Holdings before;
+  const Holdings before = Settled(first, second);
 
   std::unique_ptr<_tagXMLNode> tree, kept;
   auto parseAndFree = [&] { Parse(text); };
@@ -608,6 +614,93 @@ TEST(XmlPool, ThePoolsReleaseTakesBackWhatLiveThreadsHold) {
   tree.reset();
   first.End();
   second.End();
+  ReleaseXmlRecordPool();
+  EXPECT_EQ(Holdings(), before);
+}
+
+// Frees through a run (XMLRecordFreeRun, as a node's Clear frees its tree) take each block its
+// count: a block stays in use while a run holds frees of it and goes back when the last of them is
+// taken to it, in as many steps as the run switched blocks; a block the thread has left as well as
+// its current block, which goes back at the thread's release; with single frees and a run on
+// another thread mixed in.
+TEST(XmlPool, ARunOfFreesTakesEachBlockItsCount) {
+  HostThread owner, other;
+  const Holdings before = Settled(owner, other);
+
+  // Records of 1,000 bytes on the owner, grouped by the block they lie in, until a fourth block
+  // is the thread's current one.
+  std::vector<std::vector<void*>> blocks;
+  auto make = [&] {
+    size_t inUse = XmlRecordBlocksInUse();
+    while (blocks.size() < 4 || blocks.back().size() < 20) {
+      void* record = AllocateXmlRecord(1000);
+      if (XmlRecordBlocksInUse() != inUse) {
+        inUse = XmlRecordBlocksInUse();
+        blocks.emplace_back();
+      }
+      blocks.back().push_back(record);
+    }
+  };
+  owner.Run(make);
+  ASSERT_EQ(blocks.size(), 4u);
+  for (const std::vector<void*>& records : blocks) ASSERT_GT(records.size(), 2u);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 4);
+  std::vector<void*>& first = blocks[0];
+  std::vector<void*>& second = blocks[1];
+  std::vector<void*>& third = blocks[2];
+  std::vector<void*>& current = blocks[3];
+
+  // The first two blocks alternate in one run: its count goes to a block at each switch. All of
+  // the second block is freed, the first keeps its last record.
+  auto alternate = [&] {
+    XMLRecordFreeRun run;
+    for (size_t i = 0; i < first.size() - 1 || i < second.size(); ++i) {
+      if (i < first.size() - 1) run.Free(first[i]);
+      if (i < second.size()) run.Free(second[i]);
+    }
+  };
+  owner.Run(alternate);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 3) << "the second block went back";
+  auto lastOfFirst = [&] { FreeXmlRecord(first.back()); };
+  other.Run(lastOfFirst);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 2) << "the first block went back";
+
+  // A run holds the frees of the third block until they are taken to it.
+  XMLRecordFreeRun held;
+  auto holdThird = [&] {
+    for (void* record : third) held.Free(record);
+  };
+  owner.Run(holdThird);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 2) << "the run still holds the third block's frees";
+  auto flush = [&] { held.Flush(); };
+  owner.Run(flush);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 1) << "the third block went back";
+
+  // The current block: half of it through a run on the other thread, the rest but one through a
+  // run on the owner, the last one alone on the other thread. It stays the owner's block until
+  // the owner's release retires it.
+  const size_t half = current.size() / 2;
+  auto firstHalf = [&] {
+    XMLRecordFreeRun run;
+    for (size_t i = 0; i < half; ++i) run.Free(current[i]);
+  };
+  auto secondHalf = [&] {
+    XMLRecordFreeRun run;
+    for (size_t i = half; i < current.size() - 1; ++i) run.Free(current[i]);
+  };
+  auto lastOfCurrent = [&] { FreeXmlRecord(current.back()); };
+  other.Run(firstHalf);
+  owner.Run(secondHalf);
+  other.Run(lastOfCurrent);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks + 1) << "the owner's current block";
+  auto release = [] { ReleaseXmlRecordThread(); };
+  owner.Run(release);
+  EXPECT_EQ(XmlRecordBlocksInUse(), before.blocks);
+
+  owner.End();
+  other.End();
+  blocks.clear();
+  blocks.shrink_to_fit();
   ReleaseXmlRecordPool();
   EXPECT_EQ(Holdings(), before);
 }

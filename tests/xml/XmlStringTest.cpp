@@ -64,6 +64,12 @@ TEST(XmlString, ContentsAcrossTheInsideLength) {
       ExpectHolds(u, u"", "cleared", n);
       u += text;
       ExpectHolds(u, text, "appended after the clear", n);
+      XMLString w(before);
+      char16_t* units = w.Overwrite(n + 1);
+      for (size_t i = 0; i < n; ++i) units[i] = text[i];
+      units[n] = u'#';
+      w.resize(n);
+      ExpectHolds(w, text, "overwritten one longer, then cut", n);
     }
 
     XMLString grown(text);
