@@ -112,17 +112,17 @@ void AssignText(const std::wstring& wide, std::u16string& text) {
 }
 
 // Bytes read and widened at a time when the code page has one byte per character.
-constexpr size_t kPieceBytes = 64 * 1024;
+constexpr size_t kChunkBytes = 64 * 1024;
 
 // ReadAnsiText for a code page of one byte per character, where each byte widens on its own: the
-// file is read and widened a piece at a time straight into the text, the only copy of it made.
+// file is read and widened a chunk at a time straight into the text, the only copy of it made.
 // The whole file is read and widened even past its first zero, so that it fails where the whole
 // read fails and leaves no text where the whole widening leaves none.
 bool ReadSingleByteText(const std::u16string& path, std::u16string& text) {
   InputFile file(path);
   if (!file.IsOpen()) return false;
   std::u16string made(file.Size(), u'\0');
-  std::string bytes(std::min(kPieceBytes, file.Size()), '\0');
+  std::string bytes(std::min(kChunkBytes, file.Size()), '\0');
   std::wstring wide(bytes.size(), L'\0');
   size_t units = 0;
   bool ended = false, widened = true;
@@ -131,15 +131,15 @@ bool ReadSingleByteText(const std::u16string& path, std::u16string& text) {
     if (!file.Read(&bytes[0], count)) return false;
     at += count;
     if (!widened) continue;
-    const int piece = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(count), &wide[0],
-                                          static_cast<int>(wide.size()));
-    widened = piece > 0;
-    for (int i = 0; i < piece && !ended; ++i) {
+    const int got = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(count), &wide[0],
+                                        static_cast<int>(wide.size()));
+    widened = got > 0;
+    for (int i = 0; i < got && !ended; ++i) {
       ended = wide[i] == L'\0';
       if (!ended) made[units++] = static_cast<char16_t>(wide[i]);
     }
   }
-  // A piece that does not widen leaves no text, as the widening of the whole file would.
+  // A chunk that does not widen leaves no text, as the widening of the whole file would.
   made.resize(widened ? units : 0);
   text.swap(made);
   return true;
@@ -157,7 +157,7 @@ bool ReadAnsiText(const std::u16string& path, std::u16string& text) {
   text.clear();
   CPINFO codePage;
   if (GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize == 1) return ReadSingleByteText(path, text);
-  // A character of several bytes may not be cut between pieces: the whole file widens at once.
+  // A character of several bytes may not be cut between chunks: the whole file widens at once.
   std::wstring wide;
   {
     std::string bytes;

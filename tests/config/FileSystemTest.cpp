@@ -44,7 +44,7 @@ TEST(FileSystemTest, ReadsWholeFilesButNotDirectories) {
 }
 
 // A file read as text is its bytes widened, cut at its first zero, wherever the zero falls and
-// however long the file is (the Windows side reads and widens long files a piece at a time).
+// however long the file is (the Windows side reads and widens long files a chunk at a time).
 TEST(FileSystemTest, ReadsTextAsItsBytesWidened) {
   struct Case {
     size_t size;

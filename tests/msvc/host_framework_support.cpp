@@ -1,4 +1,4 @@
-// The framework host's shared pieces: the log and observer objects, the line checks and the
+// The framework host's shared parts: the log and observer objects, the line checks and the
 // platform record reader.
 #include "host_framework.h"
 
