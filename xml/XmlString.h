@@ -251,6 +251,11 @@ private:
   static size_t MaxSize() noexcept { return (kHeapFlag - 1) - 1; }
   // Copies `length` (at most kLocalUnits) units with two copies of a fixed size that overlap each
   // other; both are read before either is written, so the places may overlap.
+  // GCC, inlining a call with a short literal, warns of the wider copies that the length rules out.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
   static void CopyFew(char16_t* target, const char16_t* text, size_t length) noexcept {
     if (length >= 4) {
       uint64_t head, tail;
@@ -268,6 +273,9 @@ private:
       target[0] = text[0];
     }
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   bool IsLocal() const noexcept { return (m_.local[kLocalUnits] & 0x8000u) == 0; }
   bool IsRoom() const noexcept { return !IsLocal() && (m_.heap.capacity & kRoomFlag) != 0; }
   void Exchange(XMLString& other) noexcept {
