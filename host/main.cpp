@@ -164,9 +164,8 @@ void ListProducts(const Catalogue& catalogue, bool withFiles) {
 }
 
 // Checks the number of image paths against the product's files before the framework sees them.
-bool CheckImageCount(const std::wstring& name, const _PRODUCT_INFO_T& product,
+bool CheckImageCount(const std::wstring& name, const std::vector<const FILE_INFO*>& rows,
                      const std::vector<std::wstring>& images) {
-  std::vector<const FILE_INFO*> rows = Catalogue::PathRows(product);
   if (rows.size() == images.size()) return true;
   Fail(L"product %s takes %u image path(s), one per file whose flag is not 2, and %u were given:", name.c_str(),
        static_cast<unsigned>(rows.size()), static_cast<unsigned>(images.size()));
@@ -255,7 +254,7 @@ class Host {
  private:
   bool LoadLibraryAndExports();
   void ExplainUnknownProduct();
-  bool CheckImagePaths(const _PRODUCT_INFO_T& product);
+  bool CheckImagePaths(const std::vector<std::wstring>& paired);
   bool ExplainNoFiles(const _PRODUCT_INFO_T& product);
   int Download();
 
@@ -329,11 +328,12 @@ int Host::Run() {
     ExplainUnknownProduct();
     return kExitProduct;
   }
+  rows_ = Catalogue::PathRows(*product);
   if (!ExplainNoFiles(*product)) return kExitNothingToSend;
-  if (!CheckImageCount(o_.product, *product, o_.images)) return kExitImageCount;
-  if (!CheckImagePaths(*product)) return kExitImagePath;
-  // Nothing is started that would send nothing.
+  if (!CheckImageCount(o_.product, rows_, o_.images)) return kExitImageCount;
   const std::vector<std::wstring> paired = PairedPaths(rows_, o_.images);
+  if (!CheckImagePaths(paired)) return kExitImagePath;
+  // Nothing is started that would send nothing.
   bool sends = false;
   for (size_t i = 0; i < rows_.size(); ++i) sends = sends || ReadsImage(*rows_[i], paired[i]);
   if (!sends) {
@@ -368,7 +368,7 @@ void Host::ExplainUnknownProduct() {
 // A product without a file that takes an image path would send nothing: false, with the reason
 // (for a product without files, its scheme and where it is defined).
 bool Host::ExplainNoFiles(const _PRODUCT_INFO_T& product) {
-  if (!Catalogue::PathRows(product).empty()) return true;
+  if (!rows_.empty()) return true;
   if (product.FileCount > 0)
     Fail(L"nothing to send: product %s has no file that takes an image path: each of its %d file(s) has flag 2",
          o_.product.c_str(), product.FileCount);
@@ -379,11 +379,9 @@ bool Host::ExplainNoFiles(const _PRODUCT_INFO_T& product) {
 }
 
 // Every path must name a file the framework can open before anything is sent; "-" and OMIT
-// leave a file out, and the summary says so.
-bool Host::CheckImagePaths(const _PRODUCT_INFO_T& product) {
-  rows_ = Catalogue::PathRows(product);
+// leave a file out, and the summary says so. `paired` is PairedPaths of the rows and the paths.
+bool Host::CheckImagePaths(const std::vector<std::wstring>& paired) {
   images_.clear();
-  const std::vector<std::wstring> paired = PairedPaths(rows_, o_.images);
   bool refused = false;
   Say(L"image paths of %s:", o_.product.c_str());
   for (size_t i = 0; i < rows_.size(); ++i) {
