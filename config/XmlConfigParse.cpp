@@ -57,8 +57,6 @@ constexpr size_t kMaxPatternUnits = 259;
 // runtime never gives back, a handle at each load of the DLL.
 HostString g_sharedConfigFile;
 
-HostString& SharedConfigFile() { return g_sharedConfigFile; }
-
 template <class T>
 T* ArrayResult(std::vector<T>& array, int32_t* count) {
   if (count) *count = static_cast<int32_t>(array.size());
@@ -212,15 +210,15 @@ PRODUCT_INFO_T* CXmlConfigParse::GetProductInfo(const QVN_WCHAR* name) {
 
 const QVN_WCHAR* CXmlConfigParse::GetProductConfigFile(const QVN_WCHAR* name) {
   try {
-    HostString& shared = SharedConfigFile();
     if (!name) return nullptr;
     auto found = ConfigFileMap.find(FromHost(name));
     if (found == ConfigFileMap.end()) return nullptr;
     // Assigned in place: the storage is kept whenever the new path fits in it.
     const std::u16string& path = found->second;
-    shared.resize(path.size());
-    for (size_t i = 0; i < path.size(); ++i) shared[i] = static_cast<QVN_WCHAR>(path[i]);
-    return shared.c_str();
+    g_sharedConfigFile.resize(path.size());
+    for (size_t i = 0; i < path.size(); ++i)
+      g_sharedConfigFile[i] = static_cast<QVN_WCHAR>(path[i]);
+    return g_sharedConfigFile.c_str();
   } catch (...) {
     return nullptr;
   }
