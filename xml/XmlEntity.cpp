@@ -20,6 +20,21 @@ size_t Length(const char16_t* text) {
   return n;
 }
 
+// First of `entries` whose whole Ref stands at `p` within `left` units. An entry with an empty
+// reference would match everywhere without advancing: it never matches. The text's zero differs
+// from every unit of a Ref, so the comparison stops at the end of the text.
+inline const _tagXMLEntity* FirstRefAt(const std::vector<_tagXMLEntity>& entries, const char16_t* p,
+                                       size_t left) {
+  for (const _tagXMLEntity& e : entries) {
+    const size_t length = static_cast<size_t>(e.RefLength);
+    if (length == 0 || length > left) continue;
+    size_t i = 0;
+    while (i < length && p[i] == e.Ref[i]) ++i;
+    if (i == length) return &e;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const XMLEntityTable DefaultXMLEntityTable(kDefaultEntities,
@@ -61,15 +76,7 @@ const _tagXMLEntity* XMLEntityTable::EntityForChar(char16_t unit) const {
 
 const _tagXMLEntity* XMLEntityTable::EntityForRef(const char16_t* position) const {
   if (!position || !MayStartRef(*position)) return nullptr;
-  for (const _tagXMLEntity& e : m_entries) {
-    // An entry with an empty reference would match everywhere without advancing: it never matches.
-    if (e.RefLength == 0) continue;
-    int32_t i = 0;
-    // The text's zero differs from every unit of Ref, so the comparison stops at the end of the text.
-    while (i < e.RefLength && position[i] == e.Ref[i]) ++i;
-    if (i == e.RefLength) return &e;
-  }
-  return nullptr;
+  return FirstRefAt(m_entries, position, SIZE_MAX);
 }
 
 int32_t XMLEntityTable::CountEncodable(const char16_t* text) const {
@@ -210,19 +217,7 @@ size_t XMLEntityTable::DecodeRange(const char16_t* first, const char16_t* last, 
     o += run;
     if (p == last || *p == 0) break;
     const _tagXMLEntity* found = nullptr;
-    if (MayStartRef(*p)) {
-      const size_t left = static_cast<size_t>(last - p);
-      for (const _tagXMLEntity& e : m_entries) {
-        const size_t length = static_cast<size_t>(e.RefLength);
-        if (length == 0 || length > left) continue;
-        size_t i = 0;
-        while (i < length && p[i] == e.Ref[i]) ++i;
-        if (i == length) {
-          found = &e;
-          break;
-        }
-      }
-    }
+    if (MayStartRef(*p)) found = FirstRefAt(m_entries, p, static_cast<size_t>(last - p));
     if (found) {
       *o++ = found->Char;
       p += found->RefLength;

@@ -45,6 +45,8 @@ public:
   size_t size() const noexcept { return m_size; }
   bool empty() const noexcept { return m_size == 0; }
   size_t capacity() const noexcept { return IsLocal() ? 1 : m_capacity; }
+  // No entries and no buffer: there is nothing to delete or free.
+  bool HoldsNothing() const noexcept { return m_size == 0 && IsLocal(); }
   T*& operator[](size_t i) noexcept { return data()[i]; }
   T* const& operator[](size_t i) const noexcept { return data()[i]; }
   T*& front() noexcept { return data()[0]; }

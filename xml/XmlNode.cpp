@@ -62,7 +62,7 @@ static_assert(alignof(_tagXMLNode) <= XML_RECORD_ALIGN && alignof(_tagXMLAttribu
 #endif
 
 _tagXMLNode::~_tagXMLNode() {
-  if (!Children.empty() || Children.capacity() > 1 || !Attributes.empty() || Attributes.capacity() > 1) Clear();
+  if (!Children.HoldsNothing() || !Attributes.HoldsNothing()) Clear();
 }
 
 _tagXMLNode* CreateNode(const char16_t* name, const char16_t* value) {
@@ -201,13 +201,13 @@ void DeleteAttribute(_tagXMLAttribute* attribute, XMLRecordFreeRun& run) noexcep
 // Clear, the records and buffers freed through `run`. The entries are taken out of the lists
 // first, so a destructor running meanwhile never sees a freed entry.
 void FreeContents(_tagXMLNode& node, XMLRecordFreeRun& run) noexcept {
-  if (!node.Children.empty() || node.Children.capacity() > 1) {
+  if (!node.Children.HoldsNothing()) {
     XMLChildList children;
     children.swap(node.Children);
     for (_tagXMLNode* child : children) DeleteNode(child, run);
     children.ReleaseInto(run);
   }
-  if (!node.Attributes.empty() || node.Attributes.capacity() > 1) {
+  if (!node.Attributes.HoldsNothing()) {
     XMLOwnedAttributeList attributes;
     attributes.swap(node.Attributes);
     for (_tagXMLAttribute* attribute : attributes) DeleteAttribute(attribute, run);

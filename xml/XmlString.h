@@ -172,7 +172,7 @@ public:
 #if XML_RECORD_POOL
   // Empties the string; its buffer, if it owns one, is freed through `run`.
   void ReleaseInto(XMLRecordFreeRun& run) noexcept {
-    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) Allocator::deallocate(m_.heap.data, m_.heap.capacity + 1, run);
+    if (OwnsBuffer()) Allocator::deallocate(m_.heap.data, m_.heap.capacity + 1, run);
     SetLocalSize(0);
   }
 #endif
@@ -278,6 +278,8 @@ private:
 #endif
   bool IsLocal() const noexcept { return (m_.local[kLocalUnits] & 0x8000u) == 0; }
   bool IsRoom() const noexcept { return !IsLocal() && (m_.heap.capacity & kRoomFlag) != 0; }
+  // A buffer the string frees (in the heap form, not a room).
+  bool OwnsBuffer() const noexcept { return !IsLocal() && (m_.heap.capacity & kRoomFlag) == 0; }
   void Exchange(XMLString& other) noexcept {
     Storage t = m_;
     m_ = other.m_;
@@ -326,7 +328,7 @@ private:
     buffer[0] = 0;
   }
   void Release() noexcept {
-    if (!IsLocal() && !(m_.heap.capacity & kRoomFlag)) {
+    if (OwnsBuffer()) {
       Allocator().deallocate(m_.heap.data, m_.heap.capacity + 1);
     }
   }
